@@ -1,0 +1,138 @@
+#pragma once
+// The console's one connection to the relay server: authentication,
+// reconnection with back-off, dispatch of every incoming message, the device
+// list, and the requests and commands the pages send.
+
+#include "clock.h"
+#include "models.h"
+#include "relay_types.h"
+#include "result.h"
+#include "wire_json.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FileTransferManager;
+class QWebSocket;
+
+// Downloads folder (else Documents) + "Remote Kalmeno"; named, not created.
+QString defaultDownloadDir();
+
+class RelayClient : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The home shell owns the one relay connection")
+    Q_PROPERTY(Relay::State state READ state NOTIFY changed)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
+    Q_PROPERTY(int onlineCount READ onlineCount NOTIFY changed)
+    Q_PROPERTY(bool sessionOpen READ sessionOpen NOTIFY changed)
+
+public:
+    explicit RelayClient(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    ~RelayClient() override;
+
+    // ---- observable fields (every change emits `changed`, the "notify") ----
+    RelayState state() const { return _state; }
+    const std::vector<Device>& devices() const { return _devices; }
+    const std::optional<QString>& sessionDeviceId() const { return _sessionDeviceId; }
+    bool sessionOpen() const { return _sessionDeviceId.has_value(); }
+    const std::optional<QDateTime>& connectedAt() const { return _connectedAt; }
+    const std::optional<QString>& lastError() const { return _lastError; }
+    QString lastErrorText() const { return _lastError.value_or(QString()); }
+    qint64 clockOffsetMs() const { return _clockOffsetMs; }
+    const std::optional<QString>& latestClient() const { return _latestClient; }
+    const std::optional<QString>& updateUrl() const { return _updateUrl; }
+    const QString& url() const { return _url; }
+    const QString& user() const { return _user; }
+    int onlineCount() const;
+    // Local time corrected by the server's clock; pages compare server times with it.
+    QDateTime now() const;
+    Clock& clock() const { return _clock; }
+
+    // The transfer engine of this connection, made at first use.
+    FileTransferManager& files();
+
+    // ---- life of the connection ----
+    // Stores the three values, turns reconnecting on and opens the socket;
+    // `done` runs once the authentication is sent or the attempt failed.
+    void connect(const QString& url, const QString& user, const QString& password,
+                 std::function<void()> done = {});
+    void disconnect(std::function<void()> done = {});
+    void dispose();
+
+    // ---- requests and commands ----
+    void refreshList();
+    // Replies are delivered to `callback` only while `context` is alive.
+    void fetchSessions(std::optional<QString> deviceId, std::optional<QDateTime> from,
+                       std::optional<QDateTime> to, QObject* context,
+                       ResultCallback<std::vector<SessionRecord>> callback);
+    void fetchEvents(int limit, std::optional<QString> deviceId, QObject* context,
+                     ResultCallback<std::vector<RelayEvent>> callback);
+    void updateDevice(const QString& id, const QString& client, const QString& displayName,
+                      const QString& note);
+    void forgetDevice(const QString& id);
+    void connectToDevice(const QString& id);
+    void endSession();
+    // Sends {"type":"input", ...payload} while a session and a socket exist.
+    void sendInput(const Json& payload);
+    const Device* deviceById(const QString& id) const;
+
+    // Sends a request and waits for the reply with its reqId (15 s limit).
+    void _request(Json object, QObject* context, ResultCallback<Json> callback);
+    void _send(const Json& object);
+
+    static QString _short(const QString& text);
+    static QString _httpBaseFromWs(const QString& address);
+    // Formats a local time as UTC ISO-8601 with milliseconds and "Z".
+    static QString _isoUtc(const QDateTime& t);
+
+signals:
+    void changed();
+    // Streams: delivered after the emitting handler has returned.
+    void frames(const QByteArray& jpeg);
+    void errors(const QString& text);
+    void sessionEvents(Relay::SessionEvent event);
+
+private:
+    void _open(std::function<void()> done);
+    void _close();
+    void _fail(std::optional<QString> text);
+    void _set(RelayState s);
+    void _onText(const QByteArray& text);
+    void _onBinary(const QByteArray& data);
+    void _onError(const Json& message);
+    void _syncClock(const Json* value);
+    void _readLatest(const Json* latest, const Json* downloadsPath);
+    void _notify() { emit changed(); }
+
+    struct Pending;
+    Clock& _clock;
+    RelayState _state = RelayState::disconnected;
+    std::vector<Device> _devices;
+    std::optional<QString> _sessionDeviceId;
+    std::optional<QDateTime> _connectedAt;
+    std::optional<QString> _lastError;
+    qint64 _clockOffsetMs = 0;
+    std::optional<QString> _latestClient;
+    std::optional<QString> _updateUrl;
+    QString _url;
+    QString _user;
+    QString _password;
+    FileTransferManager* _files = nullptr;
+    bool _autoReconnect = false;
+    int _attempt = 0;
+    Timer _retryTimer;
+    qint64 _reqSeq = 0;
+    std::map<qint64, std::unique_ptr<Pending>> _pending;
+    QWebSocket* _channel = nullptr;
+    bool _disposed = false;
+};
