@@ -1,0 +1,344 @@
+#include "models.h"
+
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// ---- time texts -----------------------------------------------------------
+
+// Reads `count` ASCII digits at `pos`; -1 when any of them is not a digit.
+int digits(const QString& s, qsizetype pos, int count)
+{
+    if (pos + count > s.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = s.at(pos + i);
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+bool isDigitAt(const QString& s, qsizetype pos)
+{
+    return pos < s.size() && s.at(pos) >= u'0' && s.at(pos) <= u'9';
+}
+
+// "YYYY-MM-DD" then optionally ("T" | " ") "HH:MM[:SS[.fraction]]" and a zone
+// "Z", "±hh:mm", "±hhmm" or "±hh". Without a zone the text is local time.
+std::optional<QDateTime> parseIso(const QString& s)
+{
+    const int year = digits(s, 0, 4);
+    const int month = digits(s, 5, 2);
+    const int day = digits(s, 8, 2);
+    if (s.size() < 10 || year < 0 || month < 0 || day < 0 || s.at(4) != u'-' || s.at(7) != u'-')
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    if (s.size() == 10)
+        return date.startOfDay();
+
+    qsizetype pos = 10;
+    const QChar sep = s.at(pos);
+    if (sep != u'T' && sep != u't' && sep != u' ')
+        return std::nullopt;
+    ++pos;
+    const int hour = digits(s, pos, 2);
+    if (hour < 0 || pos + 2 >= s.size() || s.at(pos + 2) != u':')
+        return std::nullopt;
+    const int minute = digits(s, pos + 3, 2);
+    if (minute < 0)
+        return std::nullopt;
+    pos += 5;
+    int second = 0;
+    int msec = 0;
+    if (pos < s.size() && s.at(pos) == u':') {
+        second = digits(s, pos + 1, 2);
+        if (second < 0)
+            return std::nullopt;
+        pos += 3;
+        if (pos < s.size() && (s.at(pos) == u'.' || s.at(pos) == u',')) {
+            ++pos;
+            if (!isDigitAt(s, pos))
+                return std::nullopt;
+            // Milliseconds from the first three digits; finer digits are dropped.
+            int scale = 100;
+            for (; isDigitAt(s, pos); ++pos) {
+                msec += (s.at(pos).unicode() - u'0') * scale;
+                scale /= 10;
+            }
+        }
+    }
+    const QTime time(hour, minute, second, msec);
+    if (!time.isValid())
+        return std::nullopt;
+
+    if (pos == s.size())
+        return QDateTime(date, time);  // local time
+
+    int offsetSec = 0;
+    const QChar z = s.at(pos);
+    if (z == u'Z' || z == u'z') {
+        ++pos;
+    } else if (z == u'+' || z == u'-') {
+        const int oh = digits(s, pos + 1, 2);
+        if (oh < 0 || oh > 23)
+            return std::nullopt;
+        pos += 3;
+        int om = 0;
+        if (pos < s.size()) {
+            if (s.at(pos) == u':')
+                ++pos;
+            om = digits(s, pos, 2);
+            if (om < 0 || om > 59)
+                return std::nullopt;
+            pos += 2;
+        }
+        offsetSec = (oh * 3600 + om * 60) * (z == u'-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    if (pos != s.size())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSec).toLocalTime();
+}
+
+// ---- reading records --------------------------------------------------------
+
+// Reads the keys of one JSON object; the first wrong or missing key is kept
+// as the error and the record is then dropped whole.
+class FieldReader {
+public:
+    explicit FieldReader(const Json& object) : _object(object)
+    {
+        if (!object.is_object())
+            _error = QStringLiteral("zapis nije objekat");
+    }
+
+    bool ok() const { return _error.isEmpty(); }
+    const QString& error() const { return _error; }
+
+    std::optional<QString> optString(const char* key)
+    {
+        const Json* v = wire::member(_object, key);
+        if (!v)
+            return std::nullopt;
+        if (!v->is_string())
+            return fail(key, "nije tekst");
+        return wire::toQString(*v);
+    }
+
+    QString string(const char* key)
+    {
+        if (!present(key)) {
+            fail(key, "nedostaje");
+            return {};
+        }
+        return optString(key).value_or(QString());
+    }
+
+    std::optional<bool> optBool(const char* key)
+    {
+        const Json* v = wire::member(_object, key);
+        if (!v)
+            return std::nullopt;
+        if (!v->is_boolean())
+            return fail(key, "nije logička vrednost");
+        return v->get<bool>();
+    }
+
+    // Any JSON number, truncated toward zero (125.9 gives 125); values
+    // beyond the 64-bit range are clamped rather than wrapped.
+    std::optional<qint64> optInteger(const char* key)
+    {
+        const Json* v = wire::member(_object, key);
+        if (!v)
+            return std::nullopt;
+        if (v->is_number_unsigned()) {
+            const auto u = v->get<std::uint64_t>();
+            constexpr auto max = std::numeric_limits<qint64>::max();
+            return u > std::uint64_t(max) ? max : qint64(u);
+        }
+        if (v->is_number_integer())
+            return v->get<std::int64_t>();
+        if (v->is_number_float()) {
+            const double d = std::trunc(v->get<double>());
+            if (!(d > -9.2233720368547758e18))
+                return std::numeric_limits<qint64>::min();
+            if (!(d < 9.2233720368547758e18))
+                return std::numeric_limits<qint64>::max();
+            return qint64(d);
+        }
+        return fail(key, "nije broj");
+    }
+
+    // Times travel as texts: any other JSON type fails the record, while a
+    // text parseTime cannot read is simply no time.
+    std::optional<QDateTime> optTime(const char* key)
+    {
+        const Json* v = wire::member(_object, key);
+        if (v && !v->is_string())
+            return fail(key, "nije tekst");
+        return parseTime(v);
+    }
+
+    QDateTime time(const char* key)
+    {
+        if (!present(key)) {
+            fail(key, "nedostaje");
+            return {};
+        }
+        auto t = optTime(key);
+        if (!t) {
+            fail(key, "nije ispravno vreme");
+            return {};
+        }
+        return *t;
+    }
+
+    bool present(const char* key) const { return wire::member(_object, key) != nullptr; }
+
+private:
+    std::nullopt_t fail(const char* key, const char* what)
+    {
+        if (_error.isEmpty())
+            _error = QStringLiteral("polje \"%1\" %2").arg(QString::fromUtf8(key), QString::fromUtf8(what));
+        return std::nullopt;
+    }
+
+    const Json& _object;
+    QString _error;
+};
+
+template <typename T>
+std::optional<T> finish(const FieldReader& r, T record, QString* error)
+{
+    if (r.ok())
+        return record;
+    if (error)
+        *error = r.error();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QDateTime> parseTime(const Json* value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return parseTime(wire::toQString(*value));
+}
+
+std::optional<QDateTime> parseTime(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    auto t = parseIso(text);
+    if (!t || !t->isValid())
+        return std::nullopt;
+    return t;
+}
+
+QString endReasonLabel(const std::optional<QString>& code)
+{
+    if (!code)
+        return QString();
+    static const std::pair<const char16_t*, const char16_t*> labels[] = {
+        {u"viewer-ended", u"završio tehničar"},
+        {u"viewer-disconnected", u"prekid veze (tehničar)"},
+        {u"viewer-switched", u"prešao na drugi uređaj"},
+        {u"agent-offline", u"uređaj otišao offline"},
+        {u"agent-reconnected", u"uređaj se ponovo povezao"},
+        {u"server-shutdown", u"restart servera"},
+        {u"server-restart", u"pad servera"},
+    };
+    for (const auto& [key, label] : labels) {
+        if (*code == QStringView(key))
+            return QString::fromUtf16(label);
+    }
+    return *code;
+}
+
+std::optional<Device> Device::fromJson(const Json& object, QString* error)
+{
+    FieldReader r(object);
+    Device d;
+    if (r.ok()) {
+        d.id = r.string("id");
+        d.name = r.optString("name").value_or(d.id);
+        d.displayName = r.optString("displayName").value_or(QString());
+        d.client = r.optString("client").value_or(QString());
+        d.note = r.optString("note").value_or(QString());
+        d.online = r.optBool("online").value_or(true);
+        // "connectedAt" is the older name; it counts only when "onlineSince" is absent.
+        d.onlineSince = r.present("onlineSince") ? r.optTime("onlineSince") : r.optTime("connectedAt");
+        d.lastSeen = r.optTime("lastSeen");
+        d.firstSeen = r.optTime("firstSeen");
+        d.busy = r.optBool("busy").value_or(false);
+        d.sessionStart = r.optTime("sessionStart");
+        d.technician = r.optString("technician");
+        d.version = r.optString("version");
+        d.os = r.optString("os");
+        d.user = r.optString("user");
+        d.machine = r.optString("machine");
+        d.ip = r.optString("ip");
+    }
+    return finish(r, std::move(d), error);
+}
+
+QString SessionRecord::clientOrDefault() const
+{
+    return client.isEmpty() ? kNoClient : client;
+}
+
+SessionRecord SessionRecord::withDevice(const Device* device) const
+{
+    SessionRecord copy = *this;
+    if (device) {
+        copy.deviceName = device->title();
+        if (copy.client.isEmpty())
+            copy.client = device->client;
+    }
+    return copy;
+}
+
+std::optional<SessionRecord> SessionRecord::fromJson(const Json& object, QString* error)
+{
+    FieldReader r(object);
+    SessionRecord s;
+    if (r.ok()) {
+        s.id = r.string("id");
+        s.deviceId = r.string("deviceId");
+        s.deviceName = r.optString("deviceName").value_or(s.deviceId);
+        s.client = r.optString("client").value_or(QString());
+        s.technician = r.optString("technician").value_or(QString());
+        s.start = r.time("start");
+        s.end = r.optTime("end");
+        s.durationSec = r.optInteger("durationSec").value_or(0);
+        s.endReason = r.optString("endReason");
+        s.active = r.optBool("active").value_or(false);
+    }
+    return finish(r, std::move(s), error);
+}
+
+std::optional<RelayEvent> RelayEvent::fromJson(const Json& object, QString* error)
+{
+    FieldReader r(object);
+    RelayEvent e;
+    if (r.ok()) {
+        e.ts = r.time("ts");
+        e.type = r.string("type");
+        e.deviceId = r.optString("deviceId").value_or(QString());
+        e.technician = r.optString("technician");
+        e.durationSec = r.optInteger("durationSec");  // absent stays absent
+        e.onlineSec = r.optInteger("onlineSec");
+        e.reason = r.optString("reason");
+        e.ip = r.optString("ip");
+    }
+    return finish(r, std::move(e), error);
+}
