@@ -1,4 +1,5 @@
 // Entry of the application module: prepare Qt, then show the root object.
+#include "app_start.h"
 #include "module_api.h"
 
 #include <QFontDatabase>
@@ -21,6 +22,26 @@ void loadEmbeddedFonts()
 
 }  // namespace
 
+namespace remote {
+
+void prepareApplication()
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Remote Kalmeno"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Kalmeno"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    loadEmbeddedFonts();
+}
+
+bool loadRoot(QQmlApplicationEngine& engine, const QVariantMap& initialProperties)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties(initialProperties);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Remote/Main.qml")));
+    return !engine.rootObjects().isEmpty();
+}
+
+}  // namespace remote
+
 extern "C" int remote_module_run(const char* data_dir, int argc, const char* const* argv)
 {
     Q_UNUSED(data_dir);
@@ -33,15 +54,10 @@ extern "C" int remote_module_run(const char* data_dir, int argc, const char* con
     Q_UNUSED(argv);
 
     QGuiApplication app(qtArgc, qtArgv);
-    QGuiApplication::setApplicationName(QStringLiteral("Remote Kalmeno"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Kalmeno"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    loadEmbeddedFonts();
+    remote::prepareApplication();
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Remote/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!remote::loadRoot(engine))
         return 1;
     return QGuiApplication::exec();
 }

@@ -1,0 +1,19 @@
+#pragma once
+// The console's start-up, shared by its two hosts: remote_module_run (its own
+// window and event loop, main.cpp) and the host functions of module_api.h (a
+// view inside the Windows runner's window, module_boundary.cpp).
+#include <QVariantMap>
+
+class QQmlApplicationEngine;
+
+namespace remote {
+
+// Application names, style and embedded fonts. Call once the QGuiApplication exists.
+void prepareApplication();
+
+// Creates the root window (Main.qml) in `engine`, with `initialProperties`
+// set before it completes (a host passes visible: false to place it itself).
+// False when nothing could be created.
+bool loadRoot(QQmlApplicationEngine& engine, const QVariantMap& initialProperties = {});
+
+}  // namespace remote
