@@ -1,0 +1,645 @@
+#include "sim_desktop.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace relaysim {
+
+namespace {
+
+constexpr double kTaskbarH = 48;
+constexpr double kTitleH = 34;
+constexpr qint64 kDoubleClickMs = 500;
+constexpr int kWheelStep = 120;  // one notch
+
+const QStringList kStartItems = {"Beležnica", "Uputstvo.txt", "Ovaj računar", "Upravljač zadacima", "Pokreni…"};
+const QStringList kContextItems = {"Osveži", "Nova fascikla", "Podešavanja ekrana"};
+
+bool isShift(int vk) { return vk == 16 || vk == 160 || vk == 161; }
+bool isCtrl(int vk) { return vk == 17 || vk == 162 || vk == 163; }
+bool isAlt(int vk) { return vk == 18 || vk == 164 || vk == 165; }
+bool isWin(int vk) { return vk == 91 || vk == 92; }
+
+QFont uiFont(double px, bool bold = false)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setBold(bold);
+    return f;
+}
+
+}  // namespace
+
+SimDesktop::SimDesktop(QSize frameSize) : _frame(frameSize.expandedTo(QSize(16, 16)))
+{
+    const double w = logicalWidth();
+    _pointer = QPointF(w / 2, 540);
+    _icons = {
+        {"Ovaj računar", Kind::explorer, "Ovaj računar", {}},
+        {"Dokumenti", Kind::explorer, "Dokumenti", {}},
+        {"Beleške.txt", Kind::notepad, "Beleške.txt — Beležnica", {}},
+        {"Uputstvo.txt", Kind::reader, "Uputstvo.txt — Čitač", {}},
+        {"Korpa", Kind::explorer, "Korpa", {}},
+    };
+    for (int i = 0; i < int(_icons.size()); ++i) _icons[size_t(i)].rect = QRectF(24, 24 + i * 120, 96, 104);
+
+    _windows = {
+        {Kind::reader, "Uputstvo.txt — Čitač", QRectF(w * 0.52, 90, 720, 560), true, false, 0},
+        {Kind::notepad, "Beleške.txt — Beležnica", QRectF(w * 0.16, 160, 760, 520), true, false, 1},
+    };
+    _notepad = QStringLiteral("Dobar dan! Ovde možete da kucate.\n");
+    for (int i = 1; i <= 80; ++i)
+        _readerLines << QStringLiteral("%1. Korak uputstva: proverite vezu, štampač i rezervnu kopiju (ćšžđč).").arg(i);
+    _lastAction = QStringLiteral("spreman");
+}
+
+// ---- geometry -------------------------------------------------------------
+
+QRectF SimDesktop::taskbarRect() const
+{
+    return QRectF(0, 1080 - kTaskbarH, logicalWidth(), kTaskbarH);
+}
+
+QRectF SimDesktop::startMenuRect() const
+{
+    return QRectF(0, 1080 - kTaskbarH - 44.0 * kStartItems.size() - 16, 320, 44.0 * kStartItems.size() + 16);
+}
+
+QRectF SimDesktop::contextMenuRect() const
+{
+    return QRectF(_contextAt, QSizeF(260, 40.0 * kContextItems.size() + 8));
+}
+
+QRectF SimDesktop::titleBar(const Window& w) const
+{
+    return QRectF(w.rect.topLeft(), QSizeF(w.rect.width(), kTitleH));
+}
+
+QRectF SimDesktop::closeButton(const Window& w) const
+{
+    return QRectF(w.rect.right() - 46, w.rect.top(), 46, kTitleH);
+}
+
+std::vector<QRectF> SimDesktop::taskButtons() const
+{
+    // One button per open window, in the order the windows were first opened
+    // (raising a window does not move its button).
+    std::vector<QRectF> r;
+    for (const Window& w : _windows) {
+        int slot = 0;
+        for (const Window& other : _windows)
+            if (other.open && other.seq < w.seq) ++slot;
+        r.emplace_back(70 + double(slot) * 210, 1080 - kTaskbarH + 4, 200, kTaskbarH - 8);
+    }
+    return r;
+}
+
+int SimDesktop::windowAt(QPointF p) const
+{
+    for (int i = int(_windows.size()) - 1; i >= 0; --i) {
+        const Window& w = _windows[size_t(i)];
+        if (w.open && !w.minimized && w.rect.contains(p)) return i;
+    }
+    return -1;
+}
+
+int SimDesktop::topEditable() const
+{
+    for (int i = int(_windows.size()) - 1; i >= 0; --i) {
+        const Window& w = _windows[size_t(i)];
+        if (w.open && !w.minimized && (w.kind == Kind::notepad || w.kind == Kind::run)) return i;
+    }
+    return -1;
+}
+
+void SimDesktop::raise(int index)
+{
+    if (index < 0 || index >= int(_windows.size())) return;
+    Window w = _windows[size_t(index)];
+    w.minimized = false;
+    _windows.erase(_windows.begin() + index);
+    _windows.push_back(w);
+}
+
+void SimDesktop::open(Kind kind, const QString& title)
+{
+    for (int i = 0; i < int(_windows.size()); ++i) {
+        if (_windows[size_t(i)].title == title) {
+            _windows[size_t(i)].open = true;
+            raise(i);
+            _lastAction = QStringLiteral("otvoren prozor „%1“").arg(title);
+            return;
+        }
+    }
+    const double offset = 40.0 * double(_windows.size() % 6);
+    QRectF rect(260 + offset, 120 + offset, 680, 480);
+    if (kind == Kind::run) rect = QRectF(40, 1080 - kTaskbarH - 240, 520, 200);
+    _windows.push_back({kind, title, rect, true, false, int(_windows.size())});
+    _lastAction = QStringLiteral("otvoren prozor „%1“").arg(title);
+}
+
+// ---- input ----------------------------------------------------------------
+
+bool SimDesktop::pointer(const QString& kind, double fx, double fy, qint64 nowMs)
+{
+    const QPointF p(std::clamp(fx, 0.0, 1.0) * logicalWidth(), std::clamp(fy, 0.0, 1.0) * 1080.0);
+    const QPointF before = _pointer;
+    _pointer = p;
+    if (_dragWindow >= 0 && _dragWindow < int(_windows.size()) && _leftDown)
+        _windows[size_t(_dragWindow)].rect.moveTopLeft(p - _dragOffset);
+
+    if (kind == QLatin1String("move")) return p != before || _dragWindow >= 0;
+    if (kind == QLatin1String("down")) {
+        _leftDown = true;
+        leftPress(p, nowMs);
+    } else if (kind == QLatin1String("up")) {
+        _leftDown = false;
+        _dragWindow = -1;
+    } else if (kind == QLatin1String("rdown")) {
+        _rightDown = true;
+        _startMenu = false;
+        _contextMenu = windowAt(p) < 0 && !taskbarRect().contains(p);
+        _contextAt = p;
+        _lastAction = _contextMenu ? QStringLiteral("desni klik: meni") : QStringLiteral("desni klik");
+    } else if (kind == QLatin1String("rup")) {
+        _rightDown = false;
+    } else {
+        return p != before;
+    }
+    return true;
+}
+
+void SimDesktop::leftPress(QPointF p, qint64 nowMs)
+{
+    // Open menus take the click first; any click closes them.
+    if (_contextMenu) {
+        _contextMenu = false;
+        const QRectF m = contextMenuRect();
+        if (m.contains(p)) {
+            const int item = int((p.y() - m.top() - 4) / 40);
+            if (item >= 0 && item < kContextItems.size()) _lastAction = QStringLiteral("meni: %1").arg(kContextItems[item]);
+            return;
+        }
+    }
+    if (_startMenu) {
+        _startMenu = false;
+        const QRectF m = startMenuRect();
+        if (m.contains(p)) {
+            const int item = int((p.y() - m.top() - 8) / 44);
+            switch (item) {
+            case 0: open(Kind::notepad, "Beleške.txt — Beležnica"); break;
+            case 1: open(Kind::reader, "Uputstvo.txt — Čitač"); break;
+            case 2: open(Kind::explorer, "Ovaj računar"); break;
+            case 3: open(Kind::taskManager, "Upravljač zadacima"); break;
+            case 4: open(Kind::run, "Pokreni"); break;
+            default: break;
+            }
+            return;
+        }
+    }
+    if (taskbarRect().contains(p)) {
+        if (p.x() < 60) {
+            _startMenu = true;
+            _lastAction = QStringLiteral("Start meni");
+            return;
+        }
+        const auto buttons = taskButtons();
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            Window& w = _windows[i];
+            if (!w.open || !buttons[i].contains(p)) continue;
+            const bool onTop = !w.minimized && i + 1 == _windows.size();
+            if (onTop) {
+                w.minimized = true;
+            } else {
+                raise(int(i));
+            }
+            return;
+        }
+        return;
+    }
+    const int wi = windowAt(p);
+    if (wi >= 0) {
+        raise(wi);
+        Window& w = _windows.back();
+        if (closeButton(w).contains(p)) {
+            w.open = false;
+            _lastAction = QStringLiteral("zatvoren prozor „%1“").arg(w.title);
+        } else if (titleBar(w).contains(p)) {
+            _dragWindow = int(_windows.size()) - 1;
+            _dragOffset = p - w.rect.topLeft();
+        }
+        return;
+    }
+    int hit = -1;
+    for (int i = 0; i < int(_icons.size()); ++i)
+        if (_icons[size_t(i)].rect.contains(p)) hit = i;
+    _selectedIcon = hit;
+    if (hit >= 0) {
+        const Icon& icon = _icons[size_t(hit)];
+        if (hit == _lastClickIcon && nowMs - _lastClickMs <= kDoubleClickMs) {
+            open(icon.opens, icon.windowTitle);
+            _lastClickMs = -100000;
+        } else {
+            _lastAction = QStringLiteral("izabrana ikona „%1“").arg(icon.label);
+            _lastClickMs = nowMs;
+        }
+    }
+    _lastClickIcon = hit;
+}
+
+bool SimDesktop::wheel(int delta)
+{
+    // Lines scroll under the pointer's reader window, else the top reader.
+    int target = windowAt(_pointer);
+    if (target < 0 || _windows[size_t(target)].kind != Kind::reader) {
+        target = -1;
+        for (int i = int(_windows.size()) - 1; i >= 0 && target < 0; --i)
+            if (_windows[size_t(i)].open && !_windows[size_t(i)].minimized && _windows[size_t(i)].kind == Kind::reader) target = i;
+    }
+    if (target < 0) return false;
+    const int lines = -delta * 3 / kWheelStep;  // away from the user scrolls up
+    const int next = std::clamp(_readerScroll + (lines == 0 ? (delta > 0 ? -1 : 1) : lines), 0, int(_readerLines.size()) - 1);
+    _lastAction = QStringLiteral("točkić %1").arg(delta);
+    if (next == _readerScroll) return true;
+    _readerScroll = next;
+    return true;
+}
+
+bool SimDesktop::shortcut(int vk)
+{
+    const bool ctrl = std::any_of(_heldKeys.begin(), _heldKeys.end(), isCtrl);
+    const bool shift = std::any_of(_heldKeys.begin(), _heldKeys.end(), isShift);
+    const bool alt = std::any_of(_heldKeys.begin(), _heldKeys.end(), isAlt);
+    const bool win = std::any_of(_heldKeys.begin(), _heldKeys.end(), isWin);
+    if (win && vk == 'D') {
+        for (Window& w : _windows) w.minimized = true;
+        _lastAction = QStringLiteral("Win+D: radna površina");
+        return true;
+    }
+    if (win && vk == 'R') {
+        open(Kind::run, "Pokreni");
+        return true;
+    }
+    if (alt && vk == 9) {
+        for (int i = 0; i < int(_windows.size()); ++i)
+            if (_windows[size_t(i)].open) {
+                raise(i);
+                break;
+            }
+        _lastAction = QStringLiteral("Alt+Tab");
+        return true;
+    }
+    if (ctrl && shift && vk == 27) {
+        open(Kind::taskManager, "Upravljač zadacima");
+        return true;
+    }
+    if (vk == 27) {
+        _startMenu = _contextMenu = false;
+        _lastAction = QStringLiteral("Esc");
+        return true;
+    }
+    return ctrl || alt || win;  // other combinations type nothing
+}
+
+bool SimDesktop::key(int vk, bool down)
+{
+    if (!down) {
+        const bool wasHeld = _heldKeys.erase(vk) > 0;
+        if (isWin(vk) && _winAlone) {
+            _startMenu = !_startMenu;
+            _lastAction = QStringLiteral("Start meni (Win)");
+        }
+        if (isWin(vk)) _winAlone = false;
+        return wasHeld || isWin(vk);
+    }
+    const bool repeat = _heldKeys.count(vk) > 0;
+    _heldKeys.insert(vk);
+    if (isWin(vk)) {
+        _winAlone = !repeat;
+        return true;
+    }
+    _winAlone = false;
+    if (isShift(vk) || isCtrl(vk) || isAlt(vk)) return !repeat;
+    if (vk == 20) {
+        _capsLock = !_capsLock;
+        return true;
+    }
+    if (shortcut(vk)) return true;
+
+    const int e = topEditable();
+    QString* target = e < 0 ? nullptr : (_windows[size_t(e)].kind == Kind::run ? &_runText : &_notepad);
+    const bool upper = std::any_of(_heldKeys.begin(), _heldKeys.end(), isShift) != _capsLock;
+    QString typed;
+    if (vk >= 'A' && vk <= 'Z') typed = QChar(upper ? vk : vk + 32);
+    else if (vk >= '0' && vk <= '9') typed = QChar(vk);
+    else if (vk == 32) typed = QStringLiteral(" ");
+    else if (vk == 9) typed = QStringLiteral("    ");
+    if (!typed.isEmpty()) {
+        typeInto(typed);
+        return true;
+    }
+    if (vk == 8 && target) {
+        if (!target->isEmpty()) target->chop(1);
+        _lastAction = QStringLiteral("Backspace");
+        return true;
+    }
+    if (vk == 13 && target) {
+        if (target == &_runText) {
+            _lastAction = QStringLiteral("pokrenuto: %1").arg(_runText);
+            _runText.clear();
+            _windows[size_t(e)].open = false;
+        } else {
+            target->append(QLatin1Char('\n'));
+        }
+        return true;
+    }
+    _lastAction = QStringLiteral("taster %1").arg(keyName(vk));
+    return true;
+}
+
+void SimDesktop::typeInto(const QString& typed)
+{
+    const int e = topEditable();
+    if (e < 0) {
+        _lastAction = QStringLiteral("otkucano van prozora: %1").arg(typed);
+        return;
+    }
+    if (_windows[size_t(e)].kind == Kind::run) _runText += typed;
+    else _notepad += typed;
+    _lastAction = QStringLiteral("otkucano: %1").arg(typed);
+}
+
+bool SimDesktop::text(const QString& typed)
+{
+    QString clean;
+    for (QChar ch : typed)
+        if (ch.unicode() >= 32 || ch == QLatin1Char('\n')) clean += ch;
+    if (clean.isEmpty()) return false;
+    typeInto(clean);
+    return true;
+}
+
+bool SimDesktop::releaseAll()
+{
+    QStringList released;
+    for (int vk : _heldKeys) released << keyName(vk);
+    if (_leftDown) released << QStringLiteral("levi taster");
+    if (_rightDown) released << QStringLiteral("desni taster");
+    _heldKeys.clear();
+    _leftDown = _rightDown = false;
+    _dragWindow = -1;
+    _winAlone = false;
+    _lastAction = released.isEmpty() ? QStringLiteral("otpusti sve: ništa nije bilo pritisnuto")
+                                     : QStringLiteral("otpusti sve: %1").arg(released.join(QStringLiteral(", ")));
+    return true;
+}
+
+QString SimDesktop::keyName(int vk) const
+{
+    if (isShift(vk)) return QStringLiteral("Shift");
+    if (isCtrl(vk)) return QStringLiteral("Ctrl");
+    if (isAlt(vk)) return QStringLiteral("Alt");
+    if (isWin(vk)) return QStringLiteral("Win");
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return QString(QChar(vk));
+    if (vk >= 112 && vk <= 123) return QStringLiteral("F%1").arg(vk - 111);
+    switch (vk) {
+    case 8: return QStringLiteral("Backspace");
+    case 9: return QStringLiteral("Tab");
+    case 13: return QStringLiteral("Enter");
+    case 20: return QStringLiteral("Caps Lock");
+    case 27: return QStringLiteral("Esc");
+    case 32: return QStringLiteral("Razmak");
+    case 33: return QStringLiteral("Page Up");
+    case 34: return QStringLiteral("Page Down");
+    case 35: return QStringLiteral("End");
+    case 36: return QStringLiteral("Home");
+    case 37: return QStringLiteral("←");
+    case 38: return QStringLiteral("↑");
+    case 39: return QStringLiteral("→");
+    case 40: return QStringLiteral("↓");
+    case 44: return QStringLiteral("Print Screen");
+    case 45: return QStringLiteral("Insert");
+    case 46: return QStringLiteral("Delete");
+    case 93: return QStringLiteral("Meni");
+    default: return QStringLiteral("VK %1").arg(vk);
+    }
+}
+
+QString SimDesktop::statusLine() const
+{
+    QStringList held;
+    for (int vk : _heldKeys) held << keyName(vk);
+    if (_leftDown) held << QStringLiteral("levi taster");
+    if (_rightDown) held << QStringLiteral("desni taster");
+    return QStringLiteral("Pritisnuto: %1   ·   Poslednje: %2")
+        .arg(held.isEmpty() ? QStringLiteral("ništa") : held.join(QStringLiteral(" + ")), _lastAction);
+}
+
+QString SimDesktop::selectedIcon() const
+{
+    return _selectedIcon >= 0 ? _icons[size_t(_selectedIcon)].label : QString();
+}
+
+QStringList SimDesktop::openWindows() const
+{
+    QStringList titles;
+    for (const Window& w : _windows)
+        if (w.open && !w.minimized) titles << w.title;
+    return titles;
+}
+
+// ---- painting ---------------------------------------------------------------
+
+void SimDesktop::paintWallpaper(QImage& target)
+{
+    if (_wallpaper.size() != _frame) {
+        _wallpaper = QImage(_frame, QImage::Format_RGB32);
+        QPainter p(&_wallpaper);
+        QLinearGradient g(0, 0, _frame.width(), _frame.height());
+        g.setColorAt(0, QColor(0x1f, 0x5f, 0x7e));
+        g.setColorAt(1, QColor(0x0b, 0x2a, 0x3c));
+        p.fillRect(_wallpaper.rect(), g);
+        const double s = _frame.height() / 1080.0;
+        p.scale(s, s);
+        p.setPen(QColor(255, 255, 255, 40));
+        p.setFont(uiFont(64, true));
+        p.drawText(QRectF(0, 380, logicalWidth(), 120), Qt::AlignCenter, QStringLiteral("Simulirani računar"));
+    }
+    if (target.size() != _frame || target.format() != QImage::Format_RGB32) target = QImage(_frame, QImage::Format_RGB32);
+    // A plain copy: cheaper than painting the gradient again.
+    std::memcpy(target.bits(), _wallpaper.constBits(), size_t(_wallpaper.sizeInBytes()));
+}
+
+void SimDesktop::paintWindow(QPainter& p, const Window& w, bool active) const
+{
+    p.setPen(QColor(0, 0, 0, 60));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRect(w.rect);
+    const QRectF bar = titleBar(w);
+    p.fillRect(bar, active ? QColor(0x2b, 0x57, 0x9a) : QColor(0x8a, 0x96, 0xa3));
+    p.setPen(Qt::white);
+    p.setFont(uiFont(16, true));
+    p.drawText(bar.adjusted(12, 0, -50, 0), Qt::AlignVCenter | Qt::AlignLeft, w.title);
+    const QRectF close = closeButton(w);
+    p.drawText(close, Qt::AlignCenter, QStringLiteral("✕"));
+
+    const QRectF body = w.rect.adjusted(12, kTitleH + 10, -12, -10);
+    p.setPen(QColor(30, 30, 30));
+    p.setFont(uiFont(18));
+    switch (w.kind) {
+    case Kind::notepad: {
+        p.drawText(body, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, _notepad + QStringLiteral("▏"));
+        break;
+    }
+    case Kind::reader: {
+        const double lineH = 26;
+        const int visible = int(body.height() / lineH);
+        for (int i = 0; i < visible && _readerScroll + i < _readerLines.size(); ++i)
+            p.drawText(QRectF(body.left(), body.top() + i * lineH, body.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                       _readerLines[_readerScroll + i]);
+        // Scroll bar.
+        const double frac = double(_readerScroll) / std::max(1, int(_readerLines.size()) - 1);
+        p.fillRect(QRectF(w.rect.right() - 10, body.top() + frac * (body.height() - 60), 6, 60), QColor(120, 120, 120));
+        break;
+    }
+    case Kind::explorer: {
+        const QStringList items = w.title == QLatin1String("Korpa")
+                                      ? QStringList{QStringLiteral("(prazno)")}
+                                      : QStringList{"Lokalni disk (C:)  —  112 GB slobodno od 237 GB",
+                                                    "Podaci (D:)  —  410 GB slobodno od 931 GB", "Dokumenti",
+                                                    "Preuzimanja", "Slike", "Računi 2026.xlsx"};
+        for (int i = 0; i < items.size(); ++i)
+            p.drawText(QRectF(body.left(), body.top() + i * 32, body.width(), 32), Qt::AlignLeft | Qt::AlignVCenter,
+                       items[i]);
+        break;
+    }
+    case Kind::taskManager: {
+        const QStringList rows = {"Proces                         CPU     Memorija", "Agent za podršku            2 %     38 MB",
+                                  "Pregledač                     7 %    512 MB", "Knjigovodstvo              1 %    220 MB",
+                                  "Beležnica                     0 %     12 MB"};
+        p.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 14));
+        for (int i = 0; i < rows.size(); ++i)
+            p.drawText(QRectF(body.left(), body.top() + i * 30, body.width(), 30), Qt::AlignLeft | Qt::AlignVCenter, rows[i]);
+        break;
+    }
+    case Kind::run: {
+        p.drawText(QRectF(body.left(), body.top(), body.width(), 30), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Upišite ime programa, fascikle ili dokumenta:"));
+        p.setPen(QColor(120, 120, 120));
+        p.setBrush(Qt::white);
+        const QRectF field(body.left(), body.top() + 44, body.width(), 38);
+        p.drawRect(field);
+        p.setPen(QColor(30, 30, 30));
+        p.drawText(field.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, _runText + QStringLiteral("▏"));
+        break;
+    }
+    }
+}
+
+void SimDesktop::paintPointer(QPainter& p) const
+{
+    QPainterPath arrow;
+    const QPointF o = _pointer;
+    arrow.moveTo(o);
+    arrow.lineTo(o + QPointF(0, 26));
+    arrow.lineTo(o + QPointF(7, 20));
+    arrow.lineTo(o + QPointF(12, 31));
+    arrow.lineTo(o + QPointF(16, 29));
+    arrow.lineTo(o + QPointF(11, 18));
+    arrow.lineTo(o + QPointF(19, 18));
+    arrow.closeSubpath();
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(_leftDown ? QColor(255, 210, 80) : (_rightDown ? QColor(120, 200, 255) : QColor(Qt::white)));
+    p.drawPath(arrow);
+}
+
+void SimDesktop::render(QImage& target, const QDateTime& localNow)
+{
+    paintWallpaper(target);
+    QPainter p(&target);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const double s = _frame.height() / 1080.0;
+    p.scale(s, s);
+    const double w = logicalWidth();
+
+    // Desktop icons.
+    p.setFont(uiFont(15));
+    for (int i = 0; i < int(_icons.size()); ++i) {
+        const Icon& icon = _icons[size_t(i)];
+        if (i == _selectedIcon) p.fillRect(icon.rect, QColor(255, 255, 255, 70));
+        const QRectF glyph(icon.rect.center().x() - 26, icon.rect.top() + 8, 52, 52);
+        p.setPen(Qt::NoPen);
+        p.setBrush(icon.opens == Kind::explorer ? QColor(0xf2, 0xc1, 0x4e) : QColor(0xe8, 0xee, 0xf4));
+        p.drawRect(glyph);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(icon.rect.left() - 10, glyph.bottom() + 4, icon.rect.width() + 20, 36),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, icon.label);
+    }
+
+    // Windows, bottom to top.
+    int top = -1;
+    for (int i = int(_windows.size()) - 1; i >= 0 && top < 0; --i)
+        if (_windows[size_t(i)].open && !_windows[size_t(i)].minimized) top = i;
+    for (int i = 0; i < int(_windows.size()); ++i)
+        if (_windows[size_t(i)].open && !_windows[size_t(i)].minimized) paintWindow(p, _windows[size_t(i)], i == top);
+
+    // Status line above the taskbar.
+    const QRectF statusRect(w - 1000, 1080 - kTaskbarH - 40, 990, 32);
+    p.fillRect(statusRect, QColor(0, 0, 0, 140));
+    p.setPen(Qt::white);
+    p.setFont(uiFont(15));
+    p.drawText(statusRect.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, statusLine());
+
+    // Taskbar: start button, one button per open window, the clock.
+    const QRectF bar = taskbarRect();
+    p.fillRect(bar, QColor(0x20, 0x24, 0x2a));
+    p.fillRect(QRectF(8, bar.top() + 6, 44, bar.height() - 12), _startMenu ? QColor(0x4a, 0x90, 0xd9) : QColor(0x3a, 0x70, 0xb0));
+    p.setFont(uiFont(15));
+    const auto buttons = taskButtons();
+    for (size_t i = 0; i < _windows.size(); ++i) {
+        const Window& win = _windows[i];
+        if (!win.open) continue;
+        p.fillRect(buttons[i], int(i) == top ? QColor(0x44, 0x4c, 0x58) : QColor(0x30, 0x36, 0x3e));
+        p.setPen(QColor(230, 230, 230));
+        p.drawText(buttons[i].adjusted(10, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   p.fontMetrics().elidedText(win.title, Qt::ElideRight, int(buttons[i].width() - 16)));
+    }
+    p.setPen(Qt::white);
+    p.drawText(QRectF(w - 140, bar.top(), 130, bar.height() / 2 + 4), Qt::AlignRight | Qt::AlignBottom,
+               localNow.toString(QStringLiteral("HH:mm:ss")));
+    p.drawText(QRectF(w - 140, bar.top() + bar.height() / 2, 130, bar.height() / 2 - 4), Qt::AlignRight | Qt::AlignTop,
+               localNow.toString(QStringLiteral("dd.MM.yyyy.")));
+
+    // Menus on top of everything but the pointer.
+    if (_startMenu) {
+        const QRectF m = startMenuRect();
+        p.fillRect(m, QColor(0x2a, 0x2f, 0x36));
+        p.setPen(Qt::white);
+        p.setFont(uiFont(17));
+        for (int i = 0; i < kStartItems.size(); ++i)
+            p.drawText(QRectF(m.left() + 20, m.top() + 8 + i * 44, m.width() - 30, 44), Qt::AlignVCenter | Qt::AlignLeft,
+                       kStartItems[i]);
+    }
+    if (_contextMenu) {
+        const QRectF m = contextMenuRect();
+        p.setPen(QColor(0, 0, 0, 80));
+        p.setBrush(QColor(248, 248, 248));
+        p.drawRect(m);
+        p.setPen(QColor(30, 30, 30));
+        p.setFont(uiFont(16));
+        for (int i = 0; i < kContextItems.size(); ++i)
+            p.drawText(QRectF(m.left() + 16, m.top() + 4 + i * 40, m.width() - 20, 40), Qt::AlignVCenter | Qt::AlignLeft,
+                       kContextItems[i]);
+    }
+
+    p.setRenderHint(QPainter::Antialiasing, true);
+    paintPointer(p);
+}
+
+}  // namespace relaysim
