@@ -1,0 +1,131 @@
+#include "widgets/frame_decoder.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+
+int jpegScaleDenominator(QSize frame, QSizeF target)
+{
+    if (!(target.width() > 0) || !(target.height() > 0) || frame.isEmpty())
+        return 1;
+    for (int d : {4, 2}) {
+        // TurboJPEG rounds scaled sizes up (TJSCALED).
+        const double w = (frame.width() + d - 1) / d;
+        const double h = (frame.height() + d - 1) / d;
+        if (w >= target.width() && h >= target.height())
+            return d;
+    }
+    return 1;
+}
+
+namespace frame_decoder_detail {
+
+// Lives on the decoder thread; owns the TurboJPEG handle. Results go back
+// to the decoder as queued calls on the UI thread.
+class Worker : public QObject {
+public:
+    explicit Worker(FrameDecoder* decoder) : _decoder(decoder) {}
+    ~Worker() override
+    {
+        if (_handle)
+            tjDestroy(_handle);
+    }
+
+    void decode(const QByteArray& jpeg, QSizeF target)
+    {
+        if (!_handle)
+            _handle = tjInitDecompress();
+        auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
+        const auto size = static_cast<unsigned long>(jpeg.size());
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
+        if (!_handle || jpeg.isEmpty()
+            || tjDecompressHeader3(_handle, data, size, &width, &height, &subsampling, &colorspace) != 0
+            || width <= 0 || height <= 0) {
+            done(QImage(), QSize(), 1);
+            return;
+        }
+        const QSize frameSize(width, height);
+        const int d = jpegScaleDenominator(frameSize, target);
+        QImage picture((width + d - 1) / d, (height + d - 1) / d, QImage::Format_RGB32);
+        // RGB32 is 0xffRRGGBB in native order: BGRX bytes on little-endian machines.
+        const int format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+        if (picture.isNull()
+            || tjDecompress2(_handle, data, size, picture.bits(), picture.width(),
+                             int(picture.bytesPerLine()), picture.height(), format, 0) != 0) {
+            // A damaged frame may still have produced most of the picture
+            // (a warning, not an error): show what the decoder made of it.
+            if (picture.isNull() || tjGetErrorCode(_handle) != TJERR_WARNING) {
+                done(QImage(), frameSize, d);
+                return;
+            }
+        }
+        done(picture, frameSize, d);
+    }
+
+private:
+    void done(const QImage& picture, QSize frameSize, int denominator)
+    {
+        // The decoder outlives the thread (its destructor joins it), and a
+        // call still queued when it goes away is discarded with it.
+        QMetaObject::invokeMethod(
+            _decoder, [d = _decoder, picture, frameSize, denominator] { d->_onDone(picture, frameSize, denominator); },
+            Qt::QueuedConnection);
+    }
+
+    FrameDecoder* _decoder;
+    tjhandle _handle = nullptr;
+};
+
+}  // namespace frame_decoder_detail
+
+using frame_decoder_detail::Worker;
+
+FrameDecoder::FrameDecoder(QObject* parent) : QObject(parent)
+{
+    _thread.setObjectName(QStringLiteral("jpeg-decoder"));
+    _worker = new Worker(this);
+    _worker->moveToThread(&_thread);
+    connect(&_thread, &QThread::finished, _worker, &QObject::deleteLater);
+    _thread.start();
+}
+
+FrameDecoder::~FrameDecoder()
+{
+    _thread.quit();
+    _thread.wait();
+}
+
+void FrameDecoder::submit(const QByteArray& jpeg, QSizeF target)
+{
+    ++_stats.received;
+    if (_busy) {
+        if (_waiting)
+            ++_stats.dropped;
+        _waiting.emplace(jpeg, target);
+        return;
+    }
+    _dispatch(jpeg, target);
+}
+
+void FrameDecoder::_dispatch(const QByteArray& jpeg, QSizeF target)
+{
+    _busy = true;
+    QMetaObject::invokeMethod(_worker, [w = _worker, jpeg, target] { w->decode(jpeg, target); },
+                              Qt::QueuedConnection);
+}
+
+void FrameDecoder::_onDone(const QImage& picture, QSize frameSize, int denominator)
+{
+    _busy = false;
+    if (_waiting) {
+        auto [jpeg, target] = std::move(*_waiting);
+        _waiting.reset();
+        _dispatch(jpeg, target);
+    }
+    if (picture.isNull()) {
+        ++_stats.failed;
+        return;
+    }
+    ++_stats.decoded;
+    emit decoded(picture, frameSize, denominator);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Decodes screen frames (JPEG) on one worker thread so that the UI thread
+// never waits for libjpeg-turbo. The newest frame wins: while the worker is
+// busy, each new frame replaces the one waiting (a single-slot mailbox kept on
+// the UI thread, so no lock is needed); a slow decoder drops stale frames and
+// never queues them. Results come back to the UI thread as queued signals.
+//
+// When the picture is shown at half its size or less (in device pixels), the
+// worker decodes at 1/2 or 1/4 scale: libjpeg-turbo's DCT scaling does less
+// work and the SIMD paths cover exactly these two factors.
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QSizeF>
+#include <QThread>
+
+#include <cstdint>
+#include <optional>
+
+struct FrameStats {
+    std::int64_t received = 0;  // frames handed to submit()
+    std::int64_t decoded = 0;   // pictures delivered by `decoded`
+    std::int64_t failed = 0;    // frames the decoder could not read
+    std::int64_t dropped = 0;   // frames replaced while waiting (never decoded)
+};
+
+// The scale denominator (1, 2 or 4) for a frame of `frame` pixels shown at
+// `target` device pixels: the largest whose result still covers the target.
+// An empty target (not laid out yet) decodes at full size.
+int jpegScaleDenominator(QSize frame, QSizeF target);
+
+namespace frame_decoder_detail {
+class Worker;
+}
+
+class FrameDecoder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FrameDecoder(QObject* parent = nullptr);
+    ~FrameDecoder() override;
+
+    // Queues `jpeg` for decoding, replacing a frame that is still waiting.
+    // `target`: device-pixel size at which the picture is drawn.
+    void submit(const QByteArray& jpeg, QSizeF target);
+    const FrameStats& stats() const { return _stats; }
+    bool busy() const { return _busy; }
+
+signals:
+    // `picture` is RGB32; `frameSize` is the JPEG's own size, `denominator`
+    // the DCT scale it was decoded at.
+    void decoded(const QImage& picture, QSize frameSize, int denominator);
+
+private:
+    friend class frame_decoder_detail::Worker;
+    void _dispatch(const QByteArray& jpeg, QSizeF target);
+    void _onDone(const QImage& picture, QSize frameSize, int denominator);
+
+    QThread _thread;
+    frame_decoder_detail::Worker* _worker = nullptr;
+    bool _busy = false;
+    std::optional<std::pair<QByteArray, QSizeF>> _waiting;
+    FrameStats _stats;
+};

@@ -1,0 +1,157 @@
+#pragma once
+// The remote screen inside the session screen: shows the newest frame under
+// the zoom and pan of a ScreenViewController and turns mouse, wheel, finger
+// and stylus activity into input messages (PointerInput). It also holds the
+// keyboard focus through which the session's key handler receives keys.
+//
+// How the session screen wires it (QML):
+//
+//   RemoteScreenView {
+//       controller: model.view      // ScreenViewController of the session
+//       relay: model.relay          // frames come straight from relay.frames,
+//                                   // input goes out through relay.sendInput
+//       imageSize: model.imageSize  // from the JPEG header (QSizeF; an invalid
+//                                   // size means unknown: 16/9 is assumed)
+//       mode: model.mode            // TouchMode
+//       keyHandler: model           // implements KeyHandler (key_handler.h)
+//       onFocusLost: model.releaseAll()
+//   }
+//
+// Frames: the view subscribes to `relay.frames` itself, so a frame never goes
+// through a QML binding; `showFrame` feeds frames from anywhere else. Decoding
+// runs on a worker thread (FrameDecoder); the previous picture stays until
+// the next one is ready. The picture is a scene-graph texture under a
+// transform node: zoom and pan change only the matrix.
+//
+// Input: messages go to the sink set with `setInputSink` when there is one
+// (tests, benchmarks), else to `relay.sendInput`.
+//
+// Focus: the view takes active focus the first time it is shown, every mouse
+// press gives it focus again, and `focusLost` is emitted each time it loses
+// active focus (the session then sends "release-all"). To give it focus from
+// QML call `forceActiveFocus()`.
+
+#include "relay_client.h"
+#include "widgets/frame_decoder.h"
+#include "widgets/screen_view_controller.h"
+#include "widgets/touch_mode.h"
+#include "wire_json.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QSizeF>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class Haptics;
+class KeyHandler;
+class PointerInput;
+class RippleItem;
+
+class RemoteScreenView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ScreenViewController* controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(RelayClient* relay READ relay WRITE setRelay NOTIFY relayChanged)
+    Q_PROPERTY(QSizeF imageSize READ imageSize WRITE setImageSize NOTIFY imageSizeChanged)
+    Q_PROPERTY(Touch::Mode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(QObject* keyHandler READ keyHandler WRITE setKeyHandler NOTIFY keyHandlerChanged)
+    Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY hasPictureChanged)
+
+public:
+    explicit RemoteScreenView(QQuickItem* parent = nullptr);
+    ~RemoteScreenView() override;
+
+    ScreenViewController* controller() const { return _controller; }
+    void setController(ScreenViewController* controller);
+    RelayClient* relay() const { return _relay; }
+    void setRelay(RelayClient* relay);
+    QSizeF imageSize() const { return _imageSize; }
+    void setImageSize(const QSizeF& size);
+    TouchMode mode() const { return _mode; }
+    void setMode(TouchMode mode);
+    QObject* keyHandler() const { return _keyHandlerObject; }
+    void setKeyHandler(QObject* handler);
+    // A decoded picture is on screen.
+    bool hasPicture() const { return !_picture.isNull(); }
+
+    // Decodes and shows one JPEG frame (newest wins).
+    Q_INVOKABLE void showFrame(const QByteArray& jpeg);
+    // Where input messages go instead of relay.sendInput.
+    void setInputSink(std::function<void(const Json&)> sink);
+    // The clock and haptics adapter of the pointer input (tests); the system
+    // ones by default.
+    void useClock(Clock& clock, Haptics& haptics);
+
+    const FrameStats& frameStats() const { return _decoder.stats(); }
+    // Pictures handed to the scene graph (frames actually shown).
+    std::int64_t picturesShown() const { return _shown; }
+    // DCT scale denominator of the picture on screen (1 = full size).
+    int pictureDenominator() const { return _pictureDenominator; }
+    PointerInput& pointerInput() { return *_input; }
+    RippleItem* ripple() const { return _ripple; }
+
+signals:
+    void controllerChanged();
+    void relayChanged();
+    void imageSizeChanged();
+    void modeChanged();
+    void keyHandlerChanged();
+    void hasPictureChanged();
+    void focusLost();
+    // A newly decoded picture was taken for the next scene-graph sync.
+    void pictureReady();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseUngrabEvent() override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
+    void touchUngrabEvent() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void _makeInput(Clock& clock, Haptics& haptics);
+    void _send(const Json& message);
+    void _layout();
+    void _onControllerChanged();
+    void _onDecoded(const QImage& picture, QSize frameSize, int denominator);
+    QSizeF _targetDevicePixels() const;
+    bool _passKey(QKeyEvent* event);
+    void _takeFocusOnce();
+
+    QPointer<ScreenViewController> _controller;
+    QPointer<RelayClient> _relay;
+    QMetaObject::Connection _framesConnection;
+    QMetaObject::Connection _controllerConnection;
+    QSizeF _imageSize;
+    TouchMode _mode = TouchMode::pan;
+    QPointer<QObject> _keyHandlerObject;
+    KeyHandler* _keyHandler = nullptr;
+    std::function<void(const Json&)> _sink;
+    std::unique_ptr<PointerInput> _input;
+    RippleItem* _ripple = nullptr;
+
+    FrameDecoder _decoder;
+    QByteArray _lastFrame;     // kept to decode again at full size after a zoom
+    QImage _picture;           // the picture on screen
+    int _pictureDenominator = 1;
+    bool _pictureDirty = false;  // a new picture waits for the next sync
+    bool _redecodeAsked = false;
+    std::int64_t _shown = 0;
+    bool _focusTaken = false;
+    bool _mouseOnTouchPath = false;  // a stylus press is being followed
+};
