@@ -49,6 +49,8 @@ RemoteScreenView::RemoteScreenView(QQuickItem* parent) : QQuickItem(parent)
     _ripple = new RippleItem(this);
     _makeInput(Clock::system(), Haptics::system());
     connect(&_decoder, &FrameDecoder::decoded, this, &RemoteScreenView::_onDecoded);
+    // Created from C++ straight into a scene, no scene change follows.
+    QMetaObject::invokeMethod(this, &RemoteScreenView::_takeFocusOnce, Qt::QueuedConnection);
 }
 
 RemoteScreenView::~RemoteScreenView()
@@ -256,6 +258,12 @@ void RemoteScreenView::_takeFocusOnce()
         return;
     _focusTaken = true;
     forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void RemoteScreenView::componentComplete()
+{
+    QQuickItem::componentComplete();
+    _takeFocusOnce();
 }
 
 void RemoteScreenView::itemChange(ItemChange change, const ItemChangeData& value)

@@ -1,0 +1,293 @@
+// The remote screen view item: frames decoded off the UI thread (newest
+// wins), drawn under the controller's transform, pointer events turned into
+// input, keys handed to the key handler, focus loss reported.
+
+#include "clock.h"
+#include "platform/haptics.h"
+#include "widgets/key_handler.h"
+#include "widgets/pointer_input.h"
+#include "widgets/remote_screen_view.h"
+#include "widgets/ripple_item.h"
+#include "widgets/screen_view_controller.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// A JPEG of `size` whose left half is `left` and right half `right`.
+QByteArray jpeg(QSize size, QColor left, QColor right = QColor())
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(QRect(0, 0, size.width() / 2, size.height()), left);
+    p.fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()),
+               right.isValid() ? right : left);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+class NoHaptics final : public Haptics {
+public:
+    void mediumImpact() override {}
+};
+
+class RecordingKeys final : public QObject, public KeyHandler {
+    Q_OBJECT
+    Q_INTERFACES(KeyHandler)
+
+public:
+    bool handleKey(QKeyEvent* event) override
+    {
+        events << QString("%1 %2").arg(event->type() == QEvent::KeyPress ? "press" : "release").arg(event->key());
+        return true;
+    }
+    QStringList events;
+};
+
+bool similar(QColor a, QColor b) { return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24; }
+
+// A window holding a view of 640 x 360 over the whole of it, on a ManualClock.
+struct Stage {
+    Stage(QSize viewSize = QSize(640, 360))
+    {
+        window.resize(viewSize);
+        view = new RemoteScreenView(window.contentItem());
+        view->setSize(viewSize);
+        view->setController(&controller);
+        view->useClock(clock, haptics);
+        view->setInputSink([this](const Json& m) { sent.push_back(m); });
+        other = new QQuickItem(window.contentItem());
+    }
+    void show()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    // Feeds a frame and waits until its picture is taken.
+    bool frame(const QByteArray& bytes)
+    {
+        QSignalSpy ready(view, &RemoteScreenView::pictureReady);
+        view->showFrame(bytes);
+        return ready.wait(5000);
+    }
+    QColor pixel(QPoint at)
+    {
+        const QImage shot = window.grabWindow();
+        return shot.pixelColor(at);
+    }
+    QStringList kinds() const
+    {
+        QStringList out;
+        for (const Json& m : sent)
+            out << QString::fromStdString(m["kind"].get<std::string>());
+        return out;
+    }
+
+    ManualClock clock;
+    NoHaptics haptics;
+    ScreenViewController controller;
+    QQuickWindow window;
+    RemoteScreenView* view = nullptr;
+    QQuickItem* other = nullptr;
+    std::vector<Json> sent;
+};
+
+}  // namespace
+
+class TestRemoteScreenView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scaleDenominator_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QSizeF>("target");
+        QTest::addColumn<int>("denominator");
+        QTest::newRow("not laid out") << QSize(1920, 1080) << QSizeF() << 1;
+        QTest::newRow("shown at full size") << QSize(1920, 1080) << QSizeF(1920, 1080) << 1;
+        QTest::newRow("a bit smaller") << QSize(1920, 1080) << QSizeF(1000, 562.5) << 1;
+        QTest::newRow("half") << QSize(1920, 1080) << QSizeF(960, 540) << 2;
+        QTest::newRow("under a quarter") << QSize(1920, 1080) << QSizeF(400, 225) << 4;
+        QTest::newRow("odd sizes round up") << QSize(1921, 1081) << QSizeF(961, 541) << 2;
+        QTest::newRow("zoomed in") << QSize(1920, 1080) << QSizeF(3840, 2160) << 1;
+    }
+    void scaleDenominator()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(QSizeF, target);
+        QFETCH(int, denominator);
+        QCOMPARE(jpegScaleDenominator(frame, target), denominator);
+    }
+
+    void framesAreDrawnIntoTheContainRect()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        QVERIFY(s.frame(jpeg(QSize(1280, 720), Qt::red, Qt::blue)));
+        QVERIFY(s.view->hasPicture());
+        QCOMPARE(s.controller.imageRect(), QRectF(0, 0, 640, 360));
+        QVERIFY(similar(s.pixel(QPoint(100, 180)), Qt::red));
+        QVERIFY(similar(s.pixel(QPoint(540, 180)), Qt::blue));
+    }
+
+    void zoomAndPanOnlyMoveThePicture()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(640, 360));
+        s.show();
+        QVERIFY(s.frame(jpeg(QSize(640, 360), Qt::red, Qt::blue)));
+        // Zoom 2 about the left quarter: the view shows layout x 80 to 380.
+        s.controller.zoomAt(QPointF(160, 180), 2);
+        QVERIFY(similar(s.pixel(QPoint(20, 180)), Qt::red));
+        QVERIFY(similar(s.pixel(QPoint(460, 180)), Qt::red));  // layout x 310
+        QVERIFY(similar(s.pixel(QPoint(500, 180)), Qt::blue));  // layout x 330
+        s.controller.panBy(QPointF(-1000, 0));  // to the right edge: all blue
+        QVERIFY(similar(s.pixel(QPoint(40, 180)), Qt::blue));
+        QCOMPARE(s.view->frameStats().received, 1);
+    }
+
+    void newestFrameWinsAndStaleOnesAreDropped()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(320, 180));
+        s.show();
+        const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta};
+        QSignalSpy ready(s.view, &RemoteScreenView::pictureReady);
+        // All five arrive before the event loop runs (a burst after a stall).
+        for (QColor c : colors)
+            s.view->showFrame(jpeg(QSize(320, 180), c));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 5000);
+        QTest::qWait(50);
+        QCOMPARE(ready.count(), 2);  // the first and the newest, nothing in between
+        QCOMPARE(s.view->frameStats().received, 5);
+        QCOMPARE(s.view->frameStats().decoded, 2);
+        QCOMPARE(s.view->frameStats().dropped, 3);
+        QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::magenta));
+    }
+
+    void unreadableFrameKeepsThePreviousPicture()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(320, 180));
+        s.show();
+        QVERIFY(s.frame(jpeg(QSize(320, 180), Qt::green)));
+        s.view->showFrame(QByteArray("\xff\xd8 not a picture", 16));
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->frameStats().failed, std::int64_t(1), 5000);
+        QVERIFY(s.view->hasPicture());
+        QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::green));
+    }
+
+    void smallViewDecodesScaledAndZoomDecodesAgain()
+    {
+        Stage s(QSize(480, 270));
+        s.view->setImageSize(QSizeF(1920, 1080));
+        s.show();
+        const qreal dpr = s.window.effectiveDevicePixelRatio();
+        QVERIFY(s.frame(jpeg(QSize(1920, 1080), Qt::red, Qt::blue)));
+        const int expected = jpegScaleDenominator(QSize(1920, 1080), QSizeF(480, 270) * dpr);
+        QCOMPARE(s.view->pictureDenominator(), expected);
+        if (expected == 1)
+            QSKIP("device pixel ratio leaves nothing to scale");
+        // Zooming in past what the scaled picture holds decodes the last frame again.
+        QSignalSpy ready(s.view, &RemoteScreenView::pictureReady);
+        s.controller.zoomBy(4);
+        QVERIFY(ready.wait(5000));
+        QCOMPARE(s.view->pictureDenominator(), 1);
+        QCOMPARE(s.view->frameStats().received, 2);
+    }
+
+    void mouseClickSendsDownAndUp()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        QTest::mousePress(&s.window, Qt::LeftButton, {}, QPoint(160, 180));
+        QTest::mouseRelease(&s.window, Qt::LeftButton, {}, QPoint(160, 180));
+        QTest::mousePress(&s.window, Qt::RightButton, {}, QPoint(160, 180));
+        QTest::mouseRelease(&s.window, Qt::RightButton, {}, QPoint(160, 180));
+        // The pointer arriving there is a hover move, sent as "move" first.
+        QCOMPARE(s.kinds(), (QStringList{"move", "down", "up", "rdown", "rup"}));
+        QCOMPARE(s.sent[1]["x"].get<double>(), 0.25);
+        QCOMPARE(s.sent[1]["y"].get<double>(), 0.5);
+    }
+
+    void touchTapClicksAndShowsFeedback()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        QPointingDevice* screen = QTest::createTouchDevice();
+        QTest::touchEvent(&s.window, screen).press(0, QPoint(160, 180));
+        QTest::touchEvent(&s.window, screen).release(0, QPoint(160, 180));
+        QCOMPARE(s.kinds(), (QStringList{"down", "up"}));
+        RippleItem* ripple = s.view->ripple();
+        QVERIFY(ripple->isVisible());
+        QCOMPARE(ripple->color(), PointerInput::tapColor());
+        QCOMPARE(ripple->center(), QPointF(160, 180));
+        s.clock.advance(Millis(256));
+        QCOMPARE(ripple->phase(), 0.512);
+        s.clock.advance(Millis(256));  // 512 ms: the first tick past the end
+        QVERIFY(!ripple->isVisible());
+    }
+
+    void touchModeReachesThePointerInput()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        s.view->setMode(TouchMode::scroll);
+        QPointingDevice* screen = QTest::createTouchDevice();
+        QTest::touchEvent(&s.window, screen).press(0, QPoint(160, 100));
+        QTest::touchEvent(&s.window, screen).move(0, QPoint(160, 195));
+        QTest::touchEvent(&s.window, screen).release(0, QPoint(160, 195));
+        QCOMPARE(s.kinds(), (QStringList{"move", "wheel"}));
+        QCOMPARE(s.sent[1]["delta"].get<int>(), 360);
+    }
+
+    void wheelNotchIsOneTwentyAway()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        QWheelEvent away(QPointF(160, 180), s.window.mapToGlobal(QPointF(160, 180)), QPoint(), QPoint(0, 120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&s.window, &away);
+        QCOMPARE(s.kinds(), QStringList{"wheel"});
+        QCOMPARE(s.sent[0]["delta"].get<int>(), 120);
+    }
+
+    void takesFocusWhenShownAndReportsItsLoss()
+    {
+        Stage s;
+        RecordingKeys keys;
+        s.view->setKeyHandler(&keys);
+        s.show();
+        QTRY_VERIFY(s.view->hasActiveFocus());
+        QTest::keyPress(&s.window, Qt::Key_Tab);
+        QTest::keyRelease(&s.window, Qt::Key_Tab);
+        QTest::keyClick(&s.window, Qt::Key_A);
+        QCOMPARE(keys.events, (QStringList{"press 16777217", "release 16777217", "press 65", "release 65"}));
+        QVERIFY(s.view->hasActiveFocus());  // Tab did not move the focus away
+
+        QSignalSpy lost(s.view, &RemoteScreenView::focusLost);
+        s.other->forceActiveFocus();
+        QCOMPARE(lost.count(), 1);
+        // A mouse press gives the focus back (and a later loss is reported again).
+        QTest::mouseClick(&s.window, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(s.view->hasActiveFocus());
+        s.other->forceActiveFocus();
+        QCOMPARE(lost.count(), 2);
+    }
+};
+
+QTEST_MAIN(TestRemoteScreenView)
+#include "test_remote_screen_view.moc"
