@@ -15,6 +15,8 @@ Q_NAMESPACE
 QML_NAMED_ELEMENT(Period)
 
 // Order matters: the period picker lists them in this order.
+// QML reads lower-case values only through the enum's name:
+// Period.Period.week (Qt reads Period.week only for capitalised values).
 enum class Period { today, yesterday, week, month, lastMonth, all };
 Q_ENUM_NS(Period)
 }  // namespace PeriodNs

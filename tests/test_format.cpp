@@ -5,6 +5,8 @@
 #include "format_qml.h"
 #include "period.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -207,6 +209,27 @@ private slots:
         QCOMPARE(fmt.periodLabels(), (QStringList{u"Danas"_qs, u"Juče"_qs, u"Poslednjih 7 dana"_qs,
                                                   u"Ovaj mesec"_qs, u"Prošli mesec"_qs, u"Sve"_qs}));
         QCOMPARE(fmt.periodLabel(int(Period::lastMonth)), u"Prošli mesec"_qs);
+    }
+
+    void qmlSeesFmtAndPeriod()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQml
+            import Remote
+            QtObject {
+                property string duration: Fmt.fmtDuration(3660)
+                property string label: Fmt.periodLabel(Period.Period.lastMonth)
+                property string ago: Fmt.fmtAgo(new Date(2025, 2, 10, 11, 0), new Date(2025, 2, 10, 12, 0))
+                property int week: Period.Period.week
+            })", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("duration").toString(), u"1 h 1 min"_qs);
+        QCOMPARE(object->property("label").toString(), u"Prošli mesec"_qs);
+        QCOMPARE(object->property("ago").toString(), u"pre 1 h"_qs);
+        QCOMPARE(object->property("week").toInt(), int(Period::week));
     }
 
     // ---- periods -----------------------------------------------------------------
