@@ -4,6 +4,7 @@
 // view inside the Windows runner's window, module_boundary.cpp).
 #include <QVariantMap>
 
+class AppSettings;
 class QQmlApplicationEngine;
 
 namespace remote {
@@ -11,9 +12,10 @@ namespace remote {
 // Application names, style and embedded fonts. Call once the QGuiApplication exists.
 void prepareApplication();
 
-// Creates the root window (Main.qml) in `engine`, with `initialProperties`
+// Creates the root window (Main.qml) in `engine`, with the run's loaded
+// settings as its required property "appSettings" and `initialProperties`
 // set before it completes (a host passes visible: false to place it itself).
 // False when nothing could be created.
-bool loadRoot(QQmlApplicationEngine& engine, const QVariantMap& initialProperties = {});
+bool loadRoot(QQmlApplicationEngine& engine, AppSettings& settings, const QVariantMap& initialProperties = {});
 
 }  // namespace remote

@@ -1,6 +1,9 @@
-// Entry of the application module: prepare Qt, then show the root object.
+// Entry of the application module: prepare Qt, load the settings, then show
+// the root object. Nothing is drawn before the settings are loaded.
 #include "app_start.h"
 #include "module_api.h"
+#include "run_settings.h"
+#include "settings.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -32,10 +35,12 @@ void prepareApplication()
     loadEmbeddedFonts();
 }
 
-bool loadRoot(QQmlApplicationEngine& engine, const QVariantMap& initialProperties)
+bool loadRoot(QQmlApplicationEngine& engine, AppSettings& settings, const QVariantMap& initialProperties)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.setInitialProperties(initialProperties);
+    QVariantMap properties = initialProperties;
+    properties.insert(QStringLiteral("appSettings"), QVariant::fromValue(&settings));
+    engine.setInitialProperties(properties);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Remote/Main.qml")));
     return !engine.rootObjects().isEmpty();
 }
@@ -56,8 +61,13 @@ extern "C" int remote_module_run(const char* data_dir, int argc, const char* con
     QGuiApplication app(qtArgc, qtArgv);
     remote::prepareApplication();
 
+    // The settings outlive the engine, which is made only once they are loaded;
+    // a failed load ends the start (exit code 1, the reason on stderr).
+    const auto settings = remote::RunSettings::load();
+    if (!settings)
+        return 1;
     QQmlApplicationEngine engine;
-    if (!remote::loadRoot(engine))
+    if (!remote::loadRoot(engine, settings->settings()))
         return 1;
     return QGuiApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include "app_start.h"
 #include "module_api.h"
 #include "platform/url_opener.h"
+#include "run_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +29,7 @@ struct RemoteEngine
 {
     std::unique_ptr<QGuiApplication> ownedApp;  // null when the process already had one
     QStringList arguments;                      // handed on by the host; the console ignores them
+    std::unique_ptr<remote::RunSettings> settings;  // loaded before anything is drawn; outlives the QML
     std::unique_ptr<QQmlApplicationEngine> qml;
     QPointer<QQuickWindow> window;
     RemoteFrameCallback frameCallback = nullptr;
@@ -99,6 +101,9 @@ extern "C" RemoteEngine* remote_engine_create(const RemoteProject* project)
     // Once per process: Qt takes the style only before the first QML is loaded.
     static const bool prepared = (remote::prepareApplication(), true);
     Q_UNUSED(prepared);
+    engine->settings = remote::RunSettings::load();
+    if (!engine->settings)
+        return nullptr;
     engine->qml = std::make_unique<QQmlApplicationEngine>();
     if (!moduleFolder.isEmpty())
         engine->qml->addImportPath(moduleFolder + QStringLiteral("/qml"));
@@ -111,7 +116,7 @@ extern "C" RemoteViewController* remote_view_controller_create(int width, int he
     if (!owned || width <= 0 || height <= 0)
         return nullptr;
     // The host decides when the window is seen: the root is created hidden.
-    if (!remote::loadRoot(*owned->qml, {{QStringLiteral("visible"), false}})) {
+    if (!remote::loadRoot(*owned->qml, owned->settings->settings(), {{QStringLiteral("visible"), false}})) {
         std::fprintf(stderr, "remote: the console's root window could not be created\n");
         return nullptr;
     }

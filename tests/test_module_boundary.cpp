@@ -1,7 +1,11 @@
 // The host functions of the module boundary, driven the way the Windows
 // runner drives them, and the URL opener behind "Preuzmi".
 #include "module_api.h"
+#include "platform/password_vault.h"
 #include "platform/url_opener.h"
+#include "run_settings.h"
+#include "settings.h"
+#include "settings_store.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -60,6 +64,21 @@ class TestModuleBoundary : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The engine loads its settings from stores of the test, never the
+        // user's own (nor a keyring, which a plain test run does not have).
+        remote::RunSettings::useStoresForTesting([] {
+            auto store = std::make_unique<MemorySettingsStore>();
+            store->values = {{"url", "ws://127.0.0.1:1"}, {"username", "marko"}};
+            auto vault = std::make_unique<MemoryVault>();
+            vault->stored = QStringLiteral("tajna");
+            return remote::RunSettings::Stores{std::move(store), std::move(vault)};
+        });
+    }
+
+    void cleanupTestCase() { remote::RunSettings::useStoresForTesting({}); }
+
     void viewStaysHiddenUntilTheFirstRedraw()
     {
         RemoteViewController* controller = makeController();
@@ -74,6 +93,11 @@ private slots:
         QVERIFY(!view->isVisible());
         QVERIFY(view->flags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(view->size(), QSize(800, 600));
+        // The root holds the settings, loaded before anything was drawn.
+        auto* settings = view->property("appSettings").value<AppSettings*>();
+        QVERIFY(settings);
+        QCOMPARE(settings->username(), QStringLiteral("marko"));
+        QVERIFY(settings->isComplete());
 
         int frames = 0;
         remote_engine_set_next_frame_callback(remote_view_controller_get_engine(controller), countFrame, &frames);
@@ -97,6 +121,20 @@ private slots:
         QVERIFY(!remote_engine_create(nullptr));
         QVERIFY(!remote_view_controller_create(800, 600, nullptr));
         QVERIFY(!makeController(0, 600));
+        QVERIFY(QGuiApplication::topLevelWindows().isEmpty());
+    }
+
+    void aFailedSettingsLoadMakesNoEngine()
+    {
+        remote::RunSettings::useStoresForTesting([] {
+            auto vault = std::make_unique<MemoryVault>();
+            vault->failReads = true;
+            return remote::RunSettings::Stores{std::make_unique<MemorySettingsStore>(), std::move(vault)};
+        });
+        const RemoteProject project{"data/assets", "data/icudtl.dat", "data/app.so", 0, nullptr};
+        RemoteEngine* engine = remote_engine_create(&project);
+        initTestCase();
+        QVERIFY(!engine);
         QVERIFY(QGuiApplication::topLevelWindows().isEmpty());
     }
 
