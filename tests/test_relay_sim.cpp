@@ -3,7 +3,9 @@
 // sign-in that leaves the socket open, wrong session replies, frames that
 // could be taken for transfer chunks.
 
+#include "models.h"
 #include "relay_sim.h"
+#include "sim_desktop.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -88,6 +90,7 @@ class TestRelaySim : public QObject {
 
 private slots:
     void historyIsDeterministicAndCoversTheCases();
+    void generatedRecordsPassTheConsolesRules();
     void refusedSignInIsReportedThenClosed_data();
     void refusedSignInIsReportedThenClosed();
     void requestsAreAnsweredWithTheirNumber();
@@ -95,6 +98,7 @@ private slots:
     void sessionEndsAndGoesIntoHistory();
     void deviceLeavingDuringSessionTellsTheConsole();
     void framesAreJpegAndFollowInput();
+    void desktopAppliesInput();
 };
 
 void TestRelaySim::historyIsDeterministicAndCoversTheCases()
@@ -143,6 +147,15 @@ void TestRelaySim::historyIsDeterministicAndCoversTheCases()
     const Json events = a.eventsJson();
     QVERIFY(events.size() > 100);
     QVERIFY(events.front()["ts"].get<std::string>() >= events.back()["ts"].get<std::string>());
+}
+
+void TestRelaySim::generatedRecordsPassTheConsolesRules()
+{
+    RelaySim sim(fixedOptions(3));
+    QString error;
+    for (const Json& d : sim.agentsJson()) QVERIFY2(Device::fromJson(d, &error), qPrintable(error));
+    for (const Json& s : sim.sessionsJson()) QVERIFY2(SessionRecord::fromJson(s, &error), qPrintable(error));
+    for (const Json& e : sim.eventsJson()) QVERIFY2(RelayEvent::fromJson(e, &error), qPrintable(error));
 }
 
 void TestRelaySim::refusedSignInIsReportedThenClosed_data()
@@ -309,6 +322,49 @@ void TestRelaySim::framesAreJpegAndFollowInput()
     c.send({{"type", "input"}, {"kind", "move"}, {"x", 0.9}, {"y", 0.1}});
     c.send({{"type", "input"}, {"kind", "text"}, {"text", "Zdravo čšž"}});
     QTRY_VERIFY(c.frames.size() >= 2 && c.frames.last() != idle);
+}
+
+void TestRelaySim::desktopAppliesInput()
+{
+    relaysim::SimDesktop desk(QSize(1920, 1080));
+    // Keys type into the notepad: Shift makes capitals, Backspace and Enter edit.
+    const QString start = desk.notepadText();
+    desk.key(160, true);
+    desk.key('A', true);
+    desk.key('A', false);
+    desk.key(160, false);
+    desk.key('B', true);
+    desk.key('B', false);
+    desk.text(QStringLiteral("čš"));
+    for (int vk : {8, 13}) {
+        desk.key(vk, true);
+        desk.key(vk, false);
+    }
+    QCOMPARE(desk.notepadText(), start + QStringLiteral("Abč\n"));
+
+    // A single click selects an icon, a second one soon after opens it.
+    const double iconX = 72.0 / 1920, trashY = (24 + 4 * 120 + 40) / 1080.0;
+    desk.pointer("down", iconX, trashY, 1000);
+    desk.pointer("up", iconX, trashY, 1050);
+    QCOMPARE(desk.selectedIcon(), QStringLiteral("Korpa"));
+    QVERIFY(!desk.openWindows().contains("Korpa"));
+    desk.pointer("down", iconX, trashY, 1300);
+    desk.pointer("up", iconX, trashY, 1350);
+    QCOMPARE(desk.openWindows().last(), QStringLiteral("Korpa"));
+
+    // Held keys and buttons are shown and let go by release-all.
+    desk.key(162, true);
+    desk.pointer("down", 0.5, 0.5, 5000);
+    QVERIFY(desk.statusLine().contains("Ctrl + levi taster"));
+    desk.releaseAll();
+    QVERIFY(desk.heldKeys().empty() && !desk.leftDown());
+    QVERIFY2(desk.statusLine().contains("otpusti sve: Ctrl, levi taster"), qPrintable(desk.statusLine()));
+
+    // The wheel scrolls the reader; turning it away from the user goes up.
+    desk.wheel(-240);
+    QCOMPARE(desk.readerScroll(), 6);
+    desk.wheel(120);
+    QCOMPARE(desk.readerScroll(), 3);
 }
 
 QTEST_MAIN(TestRelaySim)

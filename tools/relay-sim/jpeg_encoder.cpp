@@ -21,15 +21,17 @@ QByteArray JpegEncoder::encode(const QImage& source, int quality)
     // Format_RGB32 is 0xffRRGGBB in native order: B, G, R, X in memory on
     // little-endian machines, X, R, G, B on big-endian ones.
     const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
+    // One worst-case output buffer, kept between frames: a fresh one per
+    // frame would be a large allocation whose pages fault in every time.
+    const unsigned long capacity = tjBufSize(image.width(), image.height(), TJSAMP_420);
+    if (_buffer.size() < qsizetype(capacity)) _buffer.resize(qsizetype(capacity));
+    auto* out = reinterpret_cast<unsigned char*>(_buffer.data());
+    unsigned long outSize = capacity;
     const int rc = tjCompress2(static_cast<tjhandle>(_handle), image.constBits(), image.width(),
                                int(image.bytesPerLine()), image.height(), pixelFormat, &out, &outSize, TJSAMP_420,
-                               quality, TJFLAG_FASTDCT);
-    QByteArray bytes;
-    if (rc == 0) bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(outSize));
-    tjFree(out);
-    return bytes;
+                               quality, TJFLAG_FASTDCT | TJFLAG_NOREALLOC);
+    if (rc != 0) return {};
+    return QByteArray(_buffer.constData(), qsizetype(outSize));
 }
 
 QByteArray JpegEncoder::encodeWithQt(const QImage& image, int quality)

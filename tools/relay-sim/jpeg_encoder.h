@@ -24,6 +24,7 @@ public:
 
 private:
     void* _handle = nullptr;  // tjhandle
+    QByteArray _buffer;       // output buffer reused between frames
 };
 
 }  // namespace relaysim

@@ -7,11 +7,12 @@
 #include "sim_desktop.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -21,23 +22,45 @@ int fail(const QString& text)
     return 2;
 }
 
-// Renders and encodes `count` frames with a moving pointer and prints the
-// cost per frame of each step; the Qt writer is timed on the same frames so
-// the figures read as a ratio on any machine.
+// CPU time of this thread: on a shared, busy machine wall time mostly
+// measures the other processes.
+qint64 cpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+class CpuTimer {
+public:
+    void start() { _t = cpuNs(); }
+    qint64 nsecsElapsed() const { return cpuNs() - _t; }
+
+private:
+    qint64 _t = 0;
+};
+
+// Measures the cost of one frame: a full repaint (something on the desktop
+// changed), a pointer-only repaint (the common case while the mouse moves),
+// and the encoding with TurboJPEG and, on the same frames, with Qt's writer,
+// so that the figures also read as ratios on a busy machine.
 int benchFrames(QSize size, int quality, int count)
 {
     relaysim::SimDesktop desktop(size);
     relaysim::JpegEncoder encoder;
     QImage image;
     const QDateTime now = QDateTime::currentDateTime();
-    qint64 renderNs = 0, turboNs = 0, qtNs = 0, turboBytes = 0, qtBytes = 0;
-    QElapsedTimer t;
+    qint64 fullNs = 0, pointerNs = 0, turboNs = 0, qtNs = 0, turboBytes = 0, qtBytes = 0;
+    CpuTimer t;
     for (int i = 0; i < count; ++i) {
-        desktop.pointer(QStringLiteral("move"), double(i % 100) / 100.0, 0.5, i * 33);
         desktop.text(QStringLiteral("a"));
         t.start();
-        desktop.render(image, now.addSecs(i));
-        renderNs += t.nsecsElapsed();
+        desktop.render(image, now);
+        fullNs += t.nsecsElapsed();
+        desktop.pointer(QStringLiteral("move"), double(i % 100) / 100.0, 0.5, i * 33);
+        t.start();
+        desktop.render(image, now);
+        pointerNs += t.nsecsElapsed();
         t.start();
         turboBytes += encoder.encode(image, quality).size();
         turboNs += t.nsecsElapsed();
@@ -46,13 +69,14 @@ int benchFrames(QSize size, int quality, int count)
         qtNs += t.nsecsElapsed();
     }
     const auto ms = [count](qint64 ns) { return double(ns) / 1e6 / count; };
-    std::printf("frames %dx%d quality %d, %d frames\n", size.width(), size.height(), quality, count);
-    std::printf("render            %7.2f ms/frame\n", ms(renderNs));
-    std::printf("encode TurboJPEG  %7.2f ms/frame  %7lld bytes/frame\n", ms(turboNs), turboBytes / count);
-    std::printf("encode QImageWriter %5.2f ms/frame  %7lld bytes/frame\n", ms(qtNs), qtBytes / count);
-    std::printf("QImageWriter / TurboJPEG time: %.2f\n", double(qtNs) / double(std::max<qint64>(1, turboNs)));
-    std::printf("render + TurboJPEG at %d fps uses %.0f %% of one core when every frame changes\n", 30,
-                (ms(renderNs) + ms(turboNs)) * 30 / 10);
+    std::printf("CPU time per frame (this thread)\nframes %dx%d, quality %d, %d of each\n", size.width(), size.height(), quality, count);
+    std::printf("draw, full repaint      %7.2f ms/frame\n", ms(fullNs));
+    std::printf("draw, pointer moved     %7.2f ms/frame\n", ms(pointerNs));
+    std::printf("encode, TurboJPEG       %7.2f ms/frame  %lld bytes\n", ms(turboNs), turboBytes / count);
+    std::printf("encode, QImageWriter    %7.2f ms/frame  %lld bytes\n", ms(qtNs), qtBytes / count);
+    std::printf("QImageWriter / TurboJPEG: %.2f\n", double(qtNs) / double(std::max<qint64>(1, turboNs)));
+    std::printf("pointer frame (draw + TurboJPEG) / full repaint frame: %.2f\n",
+                double(pointerNs + turboNs) / double(std::max<qint64>(1, fullNs + turboNs)));
     return 0;
 }
 
@@ -93,11 +117,12 @@ int main(int argc, char** argv)
     const QCommandLineOption fps("fps", "Frames per second sent during a session.", "n", QString::number(o.fps));
     const QCommandLineOption quality("quality", "JPEG quality 1-100.", "n", QString::number(o.jpegQuality));
     const QCommandLineOption noFrames("no-frames", "Accept sessions but send no screen frames.");
+    const QCommandLineOption snapshot("snapshot", "Write one frame of the simulated screen to FILE (JPEG), exit.", "file");
     const QCommandLineOption dump("dump", "Print the generated devices, sessions and events as JSON, exit.");
     const QCommandLineOption bench("bench-frames", "Measure drawing and encoding N frames, print the figures, exit.",
                                    "n");
     parser.addOptions({port, bind, user, password, seed, devices, announce, downloads, refuse, closeAfter, delay, drop,
-                       frameSize, fps, quality, noFrames, dump, bench});
+                       frameSize, fps, quality, noFrames, snapshot, dump, bench});
     parser.process(app);
 
     bool ok = true;
@@ -121,6 +146,17 @@ int main(int argc, char** argv)
         const int n = intValue(bench, 1, 100000);
         if (!ok) return fail(QStringLiteral("--bench-frames needs a count"));
         return benchFrames(QSize(o.frameWidth, o.frameHeight), o.jpegQuality, n);
+    }
+
+    if (parser.isSet(snapshot)) {
+        relaysim::SimDesktop desktop(QSize(o.frameWidth, o.frameHeight));
+        desktop.pointer(QStringLiteral("move"), 0.3, 0.45, 0);
+        QImage image;
+        desktop.render(image, QDateTime::currentDateTime());
+        QFile out(parser.value(snapshot));
+        if (!out.open(QIODevice::WriteOnly) || out.write(relaysim::JpegEncoder().encode(image, o.jpegQuality)) <= 0)
+            return fail(QStringLiteral("cannot write %1").arg(parser.value(snapshot)));
+        return 0;
     }
 
     const quint16 listenPort = quint16(intValue(port, 0, 65535));

@@ -50,11 +50,20 @@ SimDesktop::SimDesktop(QSize frameSize) : _frame(frameSize.expandedTo(QSize(16, 
 
     _windows = {
         {Kind::reader, "Uputstvo.txt — Čitač", QRectF(w * 0.52, 90, 720, 560), true, false, 0},
-        {Kind::notepad, "Beleške.txt — Beležnica", QRectF(w * 0.16, 160, 760, 520), true, false, 1},
+        {Kind::notepad, "Beleške.txt — Beležnica", QRectF(w * 0.13, 160, 700, 520), true, false, 1},
     };
     _notepad = QStringLiteral("Dobar dan! Ovde možete da kucate.\n");
-    for (int i = 1; i <= 80; ++i)
-        _readerLines << QStringLiteral("%1. Korak uputstva: proverite vezu, štampač i rezervnu kopiju (ćšžđč).").arg(i);
+    const QStringList steps = {
+        "Uključite računar i sačekajte da se pojavi radna površina.",
+        "Proverite da li je mrežni kabl povezan (lampica treperi).",
+        "Otvorite „Ovaj računar“ i proverite slobodan prostor na disku C:.",
+        "Štampač mora biti uključen pre slanja dokumenta.",
+        "Rezervnu kopiju pravite petkom posle 18 časova.",
+        "Lozinku nikome ne šaljite porukom ni imejlom.",
+        "Ažuriranja instalirajte na kraju radnog dana.",
+        "Ako se program zaledi, sačuvajte šta možete i pozovite podršku.",
+    };
+    for (int i = 1; i <= 80; ++i) _readerLines << QStringLiteral("%1. %2").arg(i).arg(steps[(i - 1) % steps.size()]);
     _lastAction = QStringLiteral("spreman");
 }
 
@@ -153,7 +162,11 @@ bool SimDesktop::pointer(const QString& kind, double fx, double fy, qint64 nowMs
     if (_dragWindow >= 0 && _dragWindow < int(_windows.size()) && _leftDown)
         _windows[size_t(_dragWindow)].rect.moveTopLeft(p - _dragOffset);
 
-    if (kind == QLatin1String("move")) return p != before || _dragWindow >= 0;
+    if (kind == QLatin1String("move")) {
+        if (_dragWindow >= 0) _sceneDirty = true;
+        return p != before || _dragWindow >= 0;
+    }
+    _sceneDirty = true;
     if (kind == QLatin1String("down")) {
         _leftDown = true;
         leftPress(p, nowMs);
@@ -254,6 +267,7 @@ void SimDesktop::leftPress(QPointF p, qint64 nowMs)
 
 bool SimDesktop::wheel(int delta)
 {
+    _sceneDirty = true;
     // Lines scroll under the pointer's reader window, else the top reader.
     int target = windowAt(_pointer);
     if (target < 0 || _windows[size_t(target)].kind != Kind::reader) {
@@ -308,6 +322,7 @@ bool SimDesktop::shortcut(int vk)
 
 bool SimDesktop::key(int vk, bool down)
 {
+    _sceneDirty = true;
     if (!down) {
         const bool wasHeld = _heldKeys.erase(vk) > 0;
         if (isWin(vk) && _winAlone) {
@@ -376,6 +391,7 @@ void SimDesktop::typeInto(const QString& typed)
 
 bool SimDesktop::text(const QString& typed)
 {
+    _sceneDirty = true;
     QString clean;
     for (QChar ch : typed)
         if (ch.unicode() >= 32 || ch == QLatin1Char('\n')) clean += ch;
@@ -386,6 +402,7 @@ bool SimDesktop::text(const QString& typed)
 
 bool SimDesktop::releaseAll()
 {
+    _sceneDirty = true;
     QStringList released;
     for (int vk : _heldKeys) released << keyName(vk);
     if (_leftDown) released << QStringLiteral("levi taster");
@@ -455,6 +472,25 @@ QStringList SimDesktop::openWindows() const
 
 // ---- painting ---------------------------------------------------------------
 
+void SimDesktop::render(QImage& target, const QDateTime& localNow)
+{
+    // The scene (everything but the pointer) is kept between frames, so a
+    // pointer move costs one copy and a small drawing, not a full repaint.
+    const QString clock = localNow.toString(QStringLiteral("HH:mm:ss dd.MM.yyyy."));
+    if (_sceneDirty || clock != _sceneClock || _scene.size() != _frame) {
+        paintScene(localNow);
+        _sceneDirty = false;
+        _sceneClock = clock;
+    }
+    if (target.size() != _frame || target.format() != QImage::Format_RGB32) target = QImage(_frame, QImage::Format_RGB32);
+    std::memcpy(target.bits(), _scene.constBits(), size_t(_scene.sizeInBytes()));
+    QPainter p(&target);
+    const double s = _frame.height() / 1080.0;
+    p.scale(s, s);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    paintPointer(p);
+}
+
 void SimDesktop::paintWallpaper(QImage& target)
 {
     if (_wallpaper.size() != _frame) {
@@ -477,7 +513,8 @@ void SimDesktop::paintWallpaper(QImage& target)
 
 void SimDesktop::paintWindow(QPainter& p, const Window& w, bool active) const
 {
-    p.setPen(QColor(0, 0, 0, 60));
+    p.fillRect(w.rect.translated(6, 6), QColor(0, 0, 0, 70));  // shadow
+    p.setPen(QColor(70, 70, 70));
     p.setBrush(QColor(250, 250, 250));
     p.drawRect(w.rect);
     const QRectF bar = titleBar(w);
@@ -558,10 +595,10 @@ void SimDesktop::paintPointer(QPainter& p) const
     p.drawPath(arrow);
 }
 
-void SimDesktop::render(QImage& target, const QDateTime& localNow)
+void SimDesktop::paintScene(const QDateTime& localNow)
 {
-    paintWallpaper(target);
-    QPainter p(&target);
+    paintWallpaper(_scene);
+    QPainter p(&_scene);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     const double s = _frame.height() / 1080.0;
@@ -599,7 +636,11 @@ void SimDesktop::render(QImage& target, const QDateTime& localNow)
     // Taskbar: start button, one button per open window, the clock.
     const QRectF bar = taskbarRect();
     p.fillRect(bar, QColor(0x20, 0x24, 0x2a));
-    p.fillRect(QRectF(8, bar.top() + 6, 44, bar.height() - 12), _startMenu ? QColor(0x4a, 0x90, 0xd9) : QColor(0x3a, 0x70, 0xb0));
+    const QRectF startButton(8, bar.top() + 6, 44, bar.height() - 12);
+    p.fillRect(startButton, _startMenu ? QColor(0x4a, 0x90, 0xd9) : QColor(0x3a, 0x70, 0xb0));
+    p.setPen(Qt::white);
+    p.setFont(uiFont(26));
+    p.drawText(startButton, Qt::AlignCenter, QStringLiteral("⊞"));
     p.setFont(uiFont(15));
     const auto buttons = taskButtons();
     for (size_t i = 0; i < _windows.size(); ++i) {
@@ -637,9 +678,6 @@ void SimDesktop::render(QImage& target, const QDateTime& localNow)
             p.drawText(QRectF(m.left() + 16, m.top() + 4 + i * 40, m.width() - 20, 40), Qt::AlignVCenter | Qt::AlignLeft,
                        kContextItems[i]);
     }
-
-    p.setRenderHint(QPainter::Antialiasing, true);
-    paintPointer(p);
 }
 
 }  // namespace relaysim

@@ -83,12 +83,16 @@ private:
     void typeInto(const QString& text);
     QString keyName(int vk) const;
 
+    void paintScene(const QDateTime& localNow);
     void paintWallpaper(QImage& target);
     void paintWindow(class QPainter& p, const Window& w, bool active) const;
     void paintPointer(QPainter& p) const;
 
     QSize _frame;
     QImage _wallpaper;  // cached at frame size
+    QImage _scene;      // everything but the pointer
+    bool _sceneDirty = true;
+    QString _sceneClock;  // the clock text the scene shows
     QPointF _pointer;
     bool _leftDown = false;
     bool _rightDown = false;
