@@ -28,6 +28,19 @@ bool isDigitAt(const QString& s, qsizetype pos)
     return pos < s.size() && s.at(pos) >= u'0' && s.at(pos) <= u'9';
 }
 
+// Local date and time. A time that the clocks skip in spring (02:30 on the
+// day summer time begins) is read with the offset in force before the jump,
+// so it lands an hour later (03:30) instead of being lost.
+QDateTime localTime(const QDate& date, const QTime& time)
+{
+    QDateTime t(date, time);
+    if (t.isValid())
+        return t;
+    const QDateTime asUtc(date, time, Qt::UTC);
+    const int offsetBefore = asUtc.addSecs(-86'400).toLocalTime().offsetFromUtc();
+    return asUtc.addSecs(-offsetBefore).toLocalTime();
+}
+
 // "YYYY-MM-DD" then optionally ("T" | " ") "HH:MM[:SS[.fraction]]" and a zone
 // "Z", "±hh:mm", "±hhmm" or "±hh". Without a zone the text is local time.
 std::optional<QDateTime> parseIso(const QString& s)
@@ -79,7 +92,7 @@ std::optional<QDateTime> parseIso(const QString& s)
         return std::nullopt;
 
     if (pos == s.size())
-        return QDateTime(date, time);  // local time
+        return localTime(date, time);
 
     int offsetSec = 0;
     const QChar z = s.at(pos);

@@ -409,13 +409,33 @@ private slots:
             QVERIFY(!::parseTime(&v));
     }
 
-    void parseTimeInTheSpringGapStaysReadable()
+    void localTimesAroundDaylightSaving_data()
     {
-        // 02:30 does not exist in Belgrade on 30 March 2025; reading it must
-        // neither fail loudly nor land on another day.
-        const auto t = ::parseTime(u"2025-03-30T02:30:00"_qs);
-        if (t)
-            QCOMPARE(t->date(), QDate(2025, 3, 30));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("instant");
+        // 02:30 does not exist in Belgrade on 30 March 2025: read with the
+        // winter offset it is 01:30 UTC, shown as 03:30 summer time.
+        QTest::newRow("skipped hour") << "2025-03-30T02:30:00" << utc(2025, 3, 30, 1, 30);
+        QTest::newRow("just before the jump") << "2025-03-30T01:59:59" << utc(2025, 3, 30, 0, 59, 59);
+        QTest::newRow("just after the jump") << "2025-03-30T03:00:00" << utc(2025, 3, 30, 1, 0);
+        QTest::newRow("summer") << "2025-07-01T12:00:00" << utc(2025, 7, 1, 10, 0);
+        QTest::newRow("date of the jump") << "2025-03-30" << utc(2025, 3, 29, 23, 0);
+    }
+    void localTimesAroundDaylightSaving()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, instant);
+        const auto t = ::parseTime(text);
+        QVERIFY(t);
+        QVERIFY(t->isValid());
+        QCOMPARE(t->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
+    }
+
+    void sessionStartInTheSkippedHourIsKept()
+    {
+        auto s = SessionRecord::fromJson(parse(R"({"id":"s","deviceId":"d","start":"2025-03-30T02:30:00"})"));
+        QVERIFY(s);
+        QCOMPARE(s->start, local(2025, 3, 30, 3, 30));
     }
 
     // ---- endReasonLabel -----------------------------------------------------------
