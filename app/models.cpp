@@ -1,6 +1,5 @@
 #include "models.h"
 
-
 #include <cmath>
 #include <limits>
 

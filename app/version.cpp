@@ -49,7 +49,7 @@ std::optional<std::array<int, 3>> _parse(const std::optional<QString>& text)
 bool isNewerVersion(const std::optional<QString>& announced)
 {
     const auto theirs = appversion::_parse(announced);
-    const auto ours = appversion::_parse(QString::fromLatin1(kAppVersion.data(), qsizetype(kAppVersion.size())));
+    const auto ours = appversion::_parse(appVersionText());
     if (!theirs || !ours)
         return false;
     return *theirs > *ours;  // the first differing part decides

@@ -10,6 +10,12 @@
 
 inline constexpr std::string_view kAppVersion = "1.2.1";
 
+// kAppVersion as text ("1.2.1"), for the settings footer.
+inline QString appVersionText()
+{
+    return QString::fromLatin1(kAppVersion.data(), qsizetype(kAppVersion.size()));
+}
+
 namespace appversion {
 // "major.minor.patch" as three numbers. The text is trimmed, a build suffix
 // after the first "+" is dropped, missing parts are 0 ("1.3" is 1.3.0), parts

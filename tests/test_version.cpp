@@ -65,7 +65,7 @@ private slots:
         if (p)
             QCOMPARE(*p, parts);
         QVERIFY(!appversion::_parse(std::nullopt));
-        QCOMPARE(QString::fromLatin1(kAppVersion.data(), qsizetype(kAppVersion.size())), u"1.2.1"_qs);
+        QCOMPARE(appVersionText(), u"1.2.1"_qs);
     }
 };
 
