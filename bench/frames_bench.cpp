@@ -1,0 +1,299 @@
+// Screen frames end to end: 1920x1080 JPEG frames at 60 fps over a loopback
+// WebSocket into a RemoteScreenView on screen, against a bare TurboJPEG
+// decode of the same frames measured in the same run.
+//
+//   frames_bench [--seconds N] [--fps N] [--window WxH] [--quality Q]
+//
+// Prints: frames shown per second, frames dropped (received but never put on
+// screen), the longest UI-thread stall caused by a frame (receiving it plus
+// putting its picture into the scene graph), the longest event-loop gap of
+// any cause (rendering included), and the console's CPU per frame as a ratio
+// to the bare decode. The sender runs on its own thread and its CPU time is
+// not counted for the console.
+
+#include "agent_screen.h"
+#include "jpeg_encoder.h"
+#include "sim_desktop.h"
+#include "widgets/remote_screen_view.h"
+#include "widgets/screen_view_controller.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QThread>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+QString loadAverage()
+{
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QString("?");
+}
+
+// Distinct frames of the simulated desktop: the pointer travels and the
+// reader window scrolls, so consecutive frames differ as a live screen does.
+std::vector<QByteArray> makeFrames(int count, int quality)
+{
+    relaysim::SimDesktop desktop(QSize(1920, 1080));
+    relaysim::JpegEncoder encoder;
+    QImage image;
+    std::vector<QByteArray> frames;
+    const QDateTime t0(QDate(2025, 3, 10), QTime(12, 0));
+    for (int i = 0; i < count; ++i) {
+        const double a = 2 * M_PI * i / count;
+        desktop.pointer("move", 0.5 + 0.35 * std::cos(a), 0.5 + 0.35 * std::sin(a), i * 16);
+        if (i % 4 == 0)
+            desktop.wheel(-120);
+        desktop.render(image, t0.addSecs(i / 60));
+        frames.push_back(encoder.encode(image, quality));
+    }
+    return frames;
+}
+
+struct Baseline {
+    double fullCpuMs = 0;  // bare tjDecompress2 at full size, CPU ms a frame
+    double halfCpuMs = 0;  // the same at 1/2 DCT scale
+};
+
+Baseline bareDecode(const std::vector<QByteArray>& frames, int rounds)
+{
+    tjhandle h = tjInitDecompress();
+    QImage full(1920, 1080, QImage::Format_RGB32);
+    QImage half(960, 540, QImage::Format_RGB32);
+    auto run = [&](QImage& out) {
+        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        for (int r = 0; r < rounds; ++r)
+            for (const QByteArray& f : frames)
+                tjDecompress2(h, reinterpret_cast<const unsigned char*>(f.constData()), f.size(), out.bits(),
+                              out.width(), int(out.bytesPerLine()), out.height(), TJPF_BGRX, 0);
+        return (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0) * 1000 / double(rounds * frames.size());
+    };
+    run(full);  // warm up
+    Baseline b;
+    b.fullCpuMs = run(full);
+    b.halfCpuMs = run(half);
+    tjDestroy(h);
+    return b;
+}
+
+// Sends the frames round and round at a fixed rate to whoever connects.
+class FrameServer : public QObject {
+public:
+    FrameServer(std::vector<QByteArray> frames, int fps, int seconds)
+        : _frames(std::move(frames)), _periodNs(1e9 / fps), _total(fps * seconds)
+    {
+    }
+
+    quint16 listen()
+    {
+        _server = new QWebSocketServer("bench", QWebSocketServer::NonSecureMode, this);
+        _server->listen(QHostAddress::LocalHost, 0);
+        QObject::connect(_server, &QWebSocketServer::newConnection, this, [this] {
+            _peer = _server->nextPendingConnection();
+            _clock.start();
+            _timer = new QTimer(this);
+            _timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(_timer, &QTimer::timeout, this, [this] { _pump(); });
+            _timer->start(1);
+        });
+        return _server->serverPort();
+    }
+
+    double cpuSeconds() const { return _cpu; }
+
+private:
+    void _pump()
+    {
+        while (_sent < _total && double(_clock.nsecsElapsed()) >= _sent * _periodNs) {
+            _peer->sendBinaryMessage(_frames[std::size_t(_sent) % _frames.size()]);
+            ++_sent;
+        }
+        _cpu = ::cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        if (_sent >= _total) {
+            _timer->stop();
+            _peer->flush();
+        }
+    }
+
+    std::vector<QByteArray> _frames;
+    double _periodNs;
+    qint64 _total;
+    qint64 _sent = 0;
+    double _cpu = 0;
+    QWebSocketServer* _server = nullptr;
+    QWebSocket* _peer = nullptr;
+    QTimer* _timer = nullptr;
+    QElapsedTimer _clock;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({{"seconds", "Streaming time.", "s", "10"},
+                       {"fps", "Frame rate sent.", "n", "60"},
+                       {"window", "Window size.", "WxH", "1280x720"},
+                       {"quality", "JPEG quality.", "q", "75"},
+                       {"distinct", "Distinct frames.", "n", "60"}});
+    parser.process(app);
+    const int seconds = parser.value("seconds").toInt();
+    const int fps = parser.value("fps").toInt();
+    const QStringList wh = parser.value("window").split('x');
+    const QSize windowSize(wh.value(0).toInt(), wh.value(1).toInt());
+
+    std::printf("encoding %d distinct 1920x1080 frames...\n", parser.value("distinct").toInt());
+    const std::vector<QByteArray> frames = makeFrames(parser.value("distinct").toInt(), parser.value("quality").toInt());
+    qint64 bytes = 0;
+    for (const QByteArray& f : frames)
+        bytes += f.size();
+    const Baseline base = bareDecode(frames, 3);
+
+    // Sender on its own thread.
+    QThread senderThread;
+    senderThread.start();
+    auto* server = new FrameServer(frames, fps, seconds);
+    server->moveToThread(&senderThread);
+    quint16 port = 0;
+    QMetaObject::invokeMethod(server, [&] { port = server->listen(); }, Qt::BlockingQueuedConnection);
+
+    // The console side: a window with the view filling it.
+    QQuickWindow window;
+    window.resize(windowSize);
+    ScreenViewController controller;
+    auto* view = new RemoteScreenView(window.contentItem());
+    view->setSize(windowSize);
+    view->setController(&controller);
+    view->setImageSize(QSizeF(1920, 1080));
+    view->setInputSink([](const Json&) {});
+    window.show();
+
+    // UI-thread time spent on frames: receiving (showFrame) and the scene
+    // graph sync that uploads a new picture.
+    // Wall time suffers from the machine's load (other threads and processes
+    // preempt the UI thread); the thread's own CPU time does not.
+    double worstReceiveMs = 0, worstReceiveCpuMs = 0, worstSyncMs = 0, worstSyncCpuMs = 0;
+    double worstRenderMs = 0, worstGapMs = 0;
+    QElapsedTimer syncClock, renderClock;
+    double syncCpu0 = 0;
+    qint64 shownBeforeSync = 0;
+    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] {
+        syncClock.start();
+        syncCpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        shownBeforeSync = view->picturesShown();
+    }, Qt::DirectConnection);
+    QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [&] {
+        if (view->picturesShown() != shownBeforeSync) {
+            worstSyncMs = std::max(worstSyncMs, syncClock.nsecsElapsed() / 1e6);
+            worstSyncCpuMs = std::max(worstSyncCpuMs, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - syncCpu0) * 1000);
+        }
+        renderClock.start();
+    }, Qt::DirectConnection);
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        if (renderClock.isValid())
+            worstRenderMs = std::max(worstRenderMs, renderClock.nsecsElapsed() / 1e6);
+    }, Qt::DirectConnection);
+
+    // Event-loop gaps of any cause, seen by a 1 ms probe.
+    QElapsedTimer probeClock;
+    qint64 lastProbe = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = probeClock.nsecsElapsed();
+        if (lastProbe)
+            worstGapMs = std::max(worstGapMs, (now - lastProbe) / 1e6 - 1);
+        lastProbe = now;
+    });
+
+    QWebSocket client;
+    client.setMaxAllowedIncomingMessageSize(16 * 1024 * 1024);
+    qint64 received = 0;
+    QElapsedTimer streamClock;
+    double cpu0 = 0;
+    qint64 shown0 = 0;
+    QObject::connect(&client, &QWebSocket::binaryMessageReceived, [&](const QByteArray& jpeg) {
+        if (received == 0) {
+            streamClock.start();
+            cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            shown0 = view->picturesShown();
+            probeClock.start();
+            probe.start(1);
+        }
+        ++received;
+        QElapsedTimer t;
+        t.start();
+        const double c0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        view->showFrame(jpeg);
+        worstReceiveCpuMs = std::max(worstReceiveCpuMs, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1000);
+        worstReceiveMs = std::max(worstReceiveMs, t.nsecsElapsed() / 1e6);
+    });
+
+    const qint64 expected = qint64(fps) * seconds;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (received >= expected)
+            app.quit();
+    });
+    watchdog.start(50);
+    QTimer::singleShot((seconds + 20) * 1000, &app, &QGuiApplication::quit);
+    client.open(QUrl(QString("ws://127.0.0.1:%1").arg(port)));
+    app.exec();
+    // Let the last picture reach the screen.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    const double elapsed = streamClock.nsecsElapsed() / 1e9;
+    double serverCpu = 0;
+    QMetaObject::invokeMethod(server, [&] { serverCpu = server->cpuSeconds(); }, Qt::BlockingQueuedConnection);
+    const double consoleCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - serverCpu;
+    const qint64 shown = view->picturesShown() - shown0;
+    const FrameStats& st = view->frameStats();
+    const double cpuPerFrameMs = consoleCpu * 1000 / double(std::max<qint64>(received, 1));
+
+    std::printf("\nplatform %s, scene graph backend '%s', window %dx%d, dpr %.2f, picture scale 1/%d\n",
+                qPrintable(QGuiApplication::platformName()), qPrintable(QQuickWindow::sceneGraphBackend()),
+                windowSize.width(), windowSize.height(), window.effectiveDevicePixelRatio(),
+                view->pictureDenominator());
+    std::printf("frames: %lld received in %.2f s (sent at %d fps), average %lld KiB\n", (long long)received,
+                elapsed, fps, (long long)(bytes / qint64(frames.size()) / 1024));
+    std::printf("shown: %lld pictures, %.1f fps\n", (long long)shown, shown / elapsed);
+    std::printf("dropped: %lld (decoder mailbox replaced %lld, decoded but superseded before a sync %lld, unreadable %lld)\n",
+                (long long)(received - shown), (long long)st.dropped,
+                (long long)(st.decoded - shown), (long long)st.failed);
+    std::printf("UI thread per frame (wall / own CPU): worst receive %.2f / %.2f ms, worst picture sync %.2f / %.2f ms\n",
+                worstReceiveMs, worstReceiveCpuMs, worstSyncMs, worstSyncCpuMs);
+    std::printf("any cause: worst render %.2f ms, worst event-loop gap %.2f ms; load average %s\n", worstRenderMs,
+                worstGapMs, qPrintable(loadAverage()));
+    std::printf("bare TurboJPEG decode: %.2f ms CPU a frame (1/2 scale: %.2f ms)\n", base.fullCpuMs, base.halfCpuMs);
+    std::printf("console CPU: %.2f ms a frame = %.2fx the bare decode (sender thread excluded: %.2f s)\n",
+                cpuPerFrameMs, cpuPerFrameMs / base.fullCpuMs, serverCpu);
+
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    senderThread.quit();
+    senderThread.wait();
+    return 0;
+}
