@@ -87,8 +87,17 @@ public:
     const Device* deviceById(const QString& id) const;
 
     // Sends a request and waits for the reply with its reqId (15 s limit).
+    // The result is delivered in a later turn of the event loop, and only
+    // while `context` (when one is given) is alive.
     void _request(Json object, QObject* context, ResultCallback<Json> callback);
+    // Sends one text message when a socket is open; otherwise does nothing.
     void _send(const Json& object);
+
+    // Largest incoming frame and message accepted (a full-HD JPEG is well
+    // under 1 MiB and a transfer chunk 64 KiB; the library default is ~2 GiB).
+    static constexpr qint64 kMaxIncomingBytes = 64 * 1024 * 1024;
+    static constexpr Millis kOpenLimit{10'000};
+    static constexpr Millis kRequestLimit{15'000};
 
     static QString _short(const QString& text);
     static QString _httpBaseFromWs(const QString& address);
@@ -104,17 +113,29 @@ signals:
 
 private:
     void _open(std::function<void()> done);
+    void _onOpened();
+    void _onOpenFailed(const QString& error);
+    void _finishOpening();
+    void _onLost(std::optional<QString> text);
     void _close();
+    void _retire(QWebSocket* socket);
     void _fail(std::optional<QString> text);
     void _set(RelayState s);
-    void _onText(const QByteArray& text);
+    void _onText(const QString& text);
     void _onBinary(const QByteArray& data);
     void _onError(const Json& message);
+    void _onList(const Json& message);
     void _syncClock(const Json* value);
     void _readLatest(const Json* latest, const Json* downloadsPath);
-    void _notify() { emit changed(); }
+    void _notify();
+    // Runs `emitter` in a later turn of the event loop, unless the streams
+    // are closed by then (dispose).
+    template <typename F>
+    void _emitLater(F emitter);
 
     struct Pending;
+    void _deliver(Pending& pending, Result<Json> result);
+
     Clock& _clock;
     RelayState _state = RelayState::disconnected;
     std::vector<Device> _devices;
@@ -133,6 +154,9 @@ private:
     Timer _retryTimer;
     qint64 _reqSeq = 0;
     std::map<qint64, std::unique_ptr<Pending>> _pending;
-    QWebSocket* _channel = nullptr;
+    QWebSocket* _channel = nullptr;  // open and authenticated or waiting for "authed"
+    QWebSocket* _opening = nullptr;  // handshake in progress
+    Timer _openTimer;
+    std::function<void()> _openDone;
     bool _disposed = false;
 };

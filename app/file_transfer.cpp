@@ -1,0 +1,281 @@
+#include "file_transfer.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kRemoteCancelled = QStringLiteral("otkazano na udaljenom računaru");
+
+// The integer value of a JSON number (fractions truncated toward zero), or
+// nothing when it is absent or not a number.
+std::optional<std::int64_t> integerOf(const Json* value)
+{
+    if (!value || !value->is_number())
+        return std::nullopt;
+    if (value->is_number_integer())
+        return value->get<std::int64_t>();
+    const double d = value->get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
+        return std::nullopt;
+    return std::int64_t(std::trunc(d));
+}
+
+std::optional<QString> textOf(const Json* value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return wire::toQString(*value);
+}
+
+}  // namespace
+
+// ---- FileTransfer -----------------------------------------------------------
+
+std::optional<double> FileTransfer::progress() const
+{
+    if (status == TransferStatus::done)
+        return 1.0;
+    if (size <= 0)
+        return std::nullopt;
+    return std::clamp(double(doneBytes) / double(size), 0.0, 1.0);
+}
+
+double FileTransfer::speed(const QDateTime& now) const
+{
+    if (!startedAt)
+        return 0;
+    const qint64 ms = startedAt->msecsTo(now);
+    return ms > 0 ? double(doneBytes) * 1000.0 / double(ms) : 0.0;
+}
+
+// ---- chunk header -------------------------------------------------------------
+
+namespace chunk {
+
+static constexpr char kMagic[4] = {'R', 'P', 'F', '1'};
+
+std::optional<std::uint32_t> readHeader(const QByteArray& bytes)
+{
+    if (bytes.size() < kHeaderSize || !std::equal(kMagic, kMagic + 4, bytes.constData()))
+        return std::nullopt;
+    return qFromBigEndian<quint32>(bytes.constData() + 4);
+}
+
+QByteArray header(std::uint32_t tid)
+{
+    QByteArray out(kMagic, 4);
+    out.resize(kHeaderSize);
+    qToBigEndian<quint32>(tid, out.data() + 4);
+    return out;
+}
+
+}  // namespace chunk
+
+// ---- FileTransferManager --------------------------------------------------------
+
+FileTransferManager::FileTransferManager(SendJson sendJson, SendBinary sendBinary, DownloadDir downloadDir,
+                                         Clock& clock, QObject* parent)
+    : QObject(parent),
+      _sendJson(std::move(sendJson)),
+      _sendBinary(std::move(sendBinary)),
+      _downloadDir(std::move(downloadDir)),
+      _clock(clock),
+      _notifyTimer(clock)
+{
+}
+
+FileTransferManager::~FileTransferManager() = default;
+
+int FileTransferManager::activeCount() const
+{
+    return int(std::count_if(_transfers.begin(), _transfers.end(), [](const auto& t) { return t->isActive(); }));
+}
+
+FileTransferPtr FileTransferManager::_byId(std::int64_t tid) const
+{
+    for (const auto& t : _transfers)
+        if (t->tid == tid)
+            return t;
+    return nullptr;
+}
+
+void FileTransferManager::handleJson(const Json& message)
+{
+    const Json* typeValue = wire::member(message, "type");
+    if (!typeValue || !typeValue->is_string())
+        return;
+    const std::string& type = typeValue->get_ref<const std::string&>();
+    // "fs-list-result" belongs to the directory listings, which are not built yet.
+    const auto tid = integerOf(wire::member(message, "tid"));
+    if (!tid)
+        return;
+
+    if (type == "file-offer") {
+        // Receiving offers is the download path's job; until it exists, an
+        // offer for a transfer this console never asked for is answered as
+        // unknown, and one the remote user started is left unanswered.
+        const Json* fromAgent = wire::member(message, "fromAgent");
+        const bool byRemoteUser = fromAgent && fromAgent->is_boolean() && fromAgent->get<bool>();
+        if (!_byId(*tid) && !byRemoteUser)
+            _sendJson(Json{{"type", "file-error"}, {"tid", *tid}, {"error", "nepoznat prenos"}});
+        return;
+    }
+
+    const FileTransferPtr t = _byId(*tid);
+    if (!t)
+        return;
+
+    if (type == "file-accept") {
+        if (auto p = textOf(wire::member(message, "path")))
+            t->path = *p;
+        _complete(t->acceptWait);
+    } else if (type == "file-ack") {
+        // A "received" that is not a number is dropped without touching the transfer.
+        const auto received = integerOf(wire::member(message, "received"));
+        if (!received)
+            return;
+        t->ackedBytes = std::max(t->ackedBytes, *received);
+        _complete(t->ackWait);
+    } else if (type == "file-done") {
+        if (auto p = textOf(wire::member(message, "path")))
+            t->path = *p;
+        if (t->doneWait) {
+            auto waiter = std::move(t->doneWait);
+            t->doneWait = nullptr;
+            waiter(std::nullopt);
+        }
+    } else if (type == "file-end") {
+        // The end of a download is handled by the download path; an upload ignores it.
+    } else if (type == "file-error" || type == "file-cancel") {
+        if (!t->isActive())
+            return;
+        const auto text = textOf(wire::member(message, "error"));
+        _finish(t, type == "file-cancel" ? TransferStatus::cancelled : TransferStatus::failed,
+                text.value_or(kRemoteCancelled));
+    }
+}
+
+bool FileTransferManager::handleBinary(const QByteArray& bytes)
+{
+    const auto tid = chunk::readHeader(bytes);
+    if (!tid)
+        return false;
+    const FileTransferPtr t = _byId(*tid);
+    // A chunk for no transfer, for one that is not running, or for one that
+    // has nowhere to write is taken and dropped: it never reaches the screen.
+    if (!t || t->status != TransferStatus::running || !t->sink)
+        return true;
+    // Writing the payload belongs to the download path (not built yet); a
+    // running download with an open partial file cannot exist before it.
+    return true;
+}
+
+void FileTransferManager::_insert(FileTransferPtr transfer)
+{
+    _transfers.insert(_transfers.begin(), std::move(transfer));
+    _changed();
+}
+
+void FileTransferManager::_setRunning(FileTransfer& transfer)
+{
+    transfer.status = TransferStatus::running;
+    transfer.startedAt = _clock.now();
+    _changed();
+}
+
+void FileTransferManager::_complete(FileTransfer::Waiter& waiter)
+{
+    if (!waiter)
+        return;
+    auto release = std::move(waiter);
+    waiter = nullptr;
+    release();
+}
+
+void FileTransferManager::_finish(const FileTransferPtr& transfer, TransferStatus status,
+                                  std::optional<QString> text)
+{
+    if (!transfer || !transfer->isActive() || ::isActive(status))
+        return;
+    FileTransfer& t = *transfer;
+    t.status = status;
+    t.error = status == TransferStatus::done ? std::nullopt : std::move(text);
+    t.offerTimer.reset();
+    _complete(t.acceptWait);
+    _complete(t.ackWait);
+    if (t.doneWait) {
+        auto waiter = std::move(t.doneWait);
+        t.doneWait = nullptr;
+        waiter(t.error.value_or(QStringLiteral("prekinuto")));
+    }
+    if (t.direction == TransferDirection::download && status != TransferStatus::done) {
+        // The partial file of a download that did not complete is deleted.
+        if (t.sink) {
+            t.sink->close();
+            t.sink.reset();
+        }
+        if (t.partPath)
+            QFile::remove(*t.partPath);
+    }
+    _changed();
+    if (!_finishedClosed)
+        QMetaObject::invokeMethod(this, [this, transfer] { emit finished(transfer); }, Qt::QueuedConnection);
+}
+
+void FileTransferManager::cancel(const FileTransferPtr& transfer)
+{
+    if (!transfer || !transfer->isActive())
+        return;
+    _sendJson(Json{{"type", "file-cancel"}, {"tid", transfer->tid}});
+    _finish(transfer, TransferStatus::cancelled, QStringLiteral("otkazano"));
+}
+
+void FileTransferManager::clearFinished()
+{
+    std::erase_if(_transfers, [](const FileTransferPtr& t) { return !t->isActive(); });
+    _changed();
+}
+
+void FileTransferManager::abortAll(const QString& reason)
+{
+    // A snapshot: ending a transfer may run code that changes the list.
+    std::vector<FileTransferPtr> active;
+    for (const auto& t : _transfers)
+        if (t->isActive())
+            active.push_back(t);
+    for (const auto& t : active)
+        _finish(t, TransferStatus::failed, reason);
+    // Waiting directory listings fail here too once listings exist.
+}
+
+void FileTransferManager::dispose()
+{
+    if (_disposed)
+        return;
+    _disposed = true;
+    _notifyTimer.stop();
+    abortAll(QStringLiteral("aplikacija je zatvorena"));
+    _finishedClosed = true;
+}
+
+void FileTransferManager::_changed(bool throttled)
+{
+    if (_disposed)
+        return;
+    if (!throttled) {
+        _notifyTimer.stop();
+        emit changed();
+        return;
+    }
+    if (_notifyTimer.isActive())
+        return;
+    _notifyTimer.start(kNotifyThrottle, [this] {
+        if (!_disposed)
+            emit changed();
+    });
+}

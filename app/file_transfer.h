@@ -1,0 +1,154 @@
+#pragma once
+// The file transfer engine of one relay connection: the list of transfers the
+// file views show, the "file-…" messages and binary chunks exchanged with the
+// agent of the open session, and the stream of transfers that end.
+//
+// This file holds the common machinery (records, dispatch of incoming
+// messages to known transfers, chunk recognition, ending, cancelling,
+// aborting, change notifications). Requesting and receiving downloads and
+// sending uploads build on it: they create transfers with _newTid/_insert
+// and end them with _finish.
+
+#include "clock.h"
+#include "wire_json.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QFile;
+
+enum class TransferDirection { upload, download };
+
+// Order matters: the transfers view sorts by it.
+enum class TransferStatus { waiting, running, done, failed, cancelled };
+
+// waiting and running are active; the other three are final and never left.
+constexpr bool isActive(TransferStatus s) { return s == TransferStatus::waiting || s == TransferStatus::running; }
+
+// One transfer. Created and changed only by the manager; views hold it through
+// a shared pointer and only read it.
+struct FileTransfer {
+    using Waiter = std::function<void()>;
+    using TextWaiter = std::function<void(std::optional<QString>)>;
+
+    std::int64_t tid = 0;  // "tid" on the wire and the id in the chunk header
+    TransferDirection direction = TransferDirection::download;
+    QString name;
+    std::int64_t size = 0;       // announced byte count, 0 when unknown
+    std::int64_t doneBytes = 0;  // sent (upload) or received (download)
+    TransferStatus status = TransferStatus::waiting;
+    std::optional<QString> error;      // failure or cancel text, set by _finish
+    std::optional<QString> localPath;  // download: the final local file
+    std::optional<QString> path;       // remote source (download) or destination folder (upload)
+    bool fromAgent = false;            // started by the remote computer's user
+    std::optional<QDateTime> startedAt;
+    std::int64_t ackedBytes = 0;   // upload: highest "received" acknowledged
+    std::int64_t lastAckSent = 0;  // download: "received" of the last "file-ack" sent
+
+    // One-shot waiters of the upload task; each is released at most once.
+    Waiter acceptWait;
+    Waiter ackWait;
+    TextWaiter doneWait;
+
+    // Download: the partial file being written, and its path.
+    std::shared_ptr<QFile> sink;
+    std::optional<QString> partPath;
+    // Download: time-out for the remote computer's "file-offer".
+    std::unique_ptr<Timer> offerTimer;
+
+    bool isActive() const { return ::isActive(status); }
+    // 1.0 when done; doneBytes/size clamped to 0..1 when the size is known;
+    // nothing otherwise (the view shows an indeterminate bar).
+    std::optional<double> progress() const;
+    // Average bytes per second since startedAt; 0 before it started.
+    double speed(const QDateTime& now) const;
+};
+
+using FileTransferPtr = std::shared_ptr<FileTransfer>;
+Q_DECLARE_METATYPE(FileTransferPtr)
+
+// The 8-byte header of a binary data chunk: "RPF1" and the transfer id as an
+// unsigned 32-bit big-endian number; the payload follows.
+namespace chunk {
+inline constexpr int kHeaderSize = 8;
+// The transfer id when `bytes` starts with a chunk header, nothing otherwise.
+std::optional<std::uint32_t> readHeader(const QByteArray& bytes);
+QByteArray header(std::uint32_t tid);
+}  // namespace chunk
+
+class FileTransferManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
+
+public:
+    using SendJson = std::function<void(const Json&)>;
+    using SendBinary = std::function<void(const QByteArray&)>;
+    using DownloadDir = std::function<QString()>;
+
+    FileTransferManager(SendJson sendJson, SendBinary sendBinary, DownloadDir downloadDir,
+                        Clock& clock = Clock::system(), QObject* parent = nullptr);
+    ~FileTransferManager() override;
+
+    // All transfers, newest first; they stay after they end until clearFinished.
+    const std::vector<FileTransferPtr>& transfers() const { return _transfers; }
+    int activeCount() const;
+    bool isDisposed() const { return _disposed; }
+
+    // One incoming "file-…" / "fs-…" object of the open session.
+    void handleJson(const Json& message);
+    // True when the binary message is a transfer chunk (taken, even when it
+    // is dropped); false when it is not one and so is a screen frame.
+    bool handleBinary(const QByteArray& bytes);
+
+    // Cancels an active transfer from this side ("file-cancel" is sent).
+    void cancel(const FileTransferPtr& transfer);
+    // Removes every transfer that has ended; the active ones keep their order.
+    void clearFinished();
+    // Fails every active transfer with `reason`; nothing is sent.
+    void abortAll(const QString& reason);
+    // End of life: aborts with "aplikacija je zatvorena", then closes `finished`.
+    void dispose();
+
+    // ---- used by the download and upload paths ----
+    std::int64_t _newTid() { return _nextTid++; }
+    // The first transfer with that id, or null.
+    FileTransferPtr _byId(std::int64_t tid) const;
+    // Puts a new transfer at the front of the list and notifies at once.
+    void _insert(FileTransferPtr transfer);
+    void _setRunning(FileTransfer& transfer);
+    // Ends an active transfer (nothing is sent); does nothing to an ended one.
+    void _finish(const FileTransferPtr& transfer, TransferStatus status, std::optional<QString> text);
+    // Change notification: at once (status and list changes) or throttled to
+    // one per 150 ms (byte counts).
+    void _changed(bool throttled = false);
+
+    static constexpr Millis kNotifyThrottle{150};
+
+signals:
+    void changed();
+    // Each transfer once, when it reaches a final status; delivered after the
+    // code that ended it has returned.
+    void finished(FileTransferPtr transfer);
+
+private:
+    static void _complete(FileTransfer::Waiter& waiter);
+
+    SendJson _sendJson;
+    SendBinary _sendBinary;
+    DownloadDir _downloadDir;
+    Clock& _clock;
+    std::vector<FileTransferPtr> _transfers;
+    std::int64_t _nextTid = 1;
+    Timer _notifyTimer;
+    bool _disposed = false;
+    bool _finishedClosed = false;
+};

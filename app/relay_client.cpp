@@ -1,0 +1,626 @@
+#include "relay_client.h"
+
+#include "file_transfer.h"
+#include "platform/known_folders.h"
+
+#include <QDir>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimeZone>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Reconnect back-off: 2, 4, 8, 15, then 30 s for every further attempt.
+constexpr std::array<int, 5> kBackoffSeconds = {2, 4, 8, 15, 30};
+// A socket closed from this side gets this long to finish the close handshake.
+constexpr Millis kCloseGrace{5'000};
+
+const QString kNotConnected = QStringLiteral("nije povezan na server");
+const QString kConnectionBroken = QStringLiteral("veza prekinuta");
+
+bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::optional<QString> stringOf(const Json* value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return wire::toQString(*value);
+}
+
+}  // namespace
+
+QString defaultDownloadDir()
+{
+    QString base = knownFolders::path(knownFolders::Folder::downloads);
+    if (base.isEmpty())
+        base = knownFolders::path(knownFolders::Folder::documents);
+    return QDir(base).filePath(QStringLiteral("Remote Kalmeno"));
+}
+
+struct RelayClient::Pending {
+    explicit Pending(Clock& clock) : timeout(clock) {}
+    QPointer<QObject> context;
+    bool hasContext = false;
+    ResultCallback<Json> callback;
+    Timer timeout;
+};
+
+RelayClient::RelayClient(Clock& clock, QObject* parent)
+    : QObject(parent), _clock(clock), _retryTimer(clock), _openTimer(clock)
+{
+}
+
+RelayClient::~RelayClient()
+{
+    // Sockets and the transfer engine are children; detach and delete them
+    // while this object is still whole, so none of their signals reaches it.
+    _disposed = true;
+    for (QWebSocket* socket : {_opening, _channel}) {
+        if (socket) {
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            delete socket;
+        }
+    }
+    _opening = _channel = nullptr;
+    delete _files;
+    _files = nullptr;
+}
+
+int RelayClient::onlineCount() const
+{
+    return int(std::count_if(_devices.begin(), _devices.end(), [](const Device& d) { return d.online; }));
+}
+
+QDateTime RelayClient::now() const { return _clock.now().addMSecs(_clockOffsetMs); }
+
+FileTransferManager& RelayClient::files()
+{
+    if (!_files) {
+        // Transfer messages go out only during a session; chunks also need a socket.
+        _files = new FileTransferManager(
+            [this](const Json& message) {
+                if (_sessionDeviceId)
+                    _send(message);
+            },
+            [this](const QByteArray& bytes) {
+                if (_sessionDeviceId && _channel)
+                    _channel->sendBinaryMessage(bytes);
+            },
+            [] { return defaultDownloadDir(); }, _clock, this);
+    }
+    return *_files;
+}
+
+template <typename F>
+void RelayClient::_emitLater(F emitter)
+{
+    if (_disposed)
+        return;
+    QMetaObject::invokeMethod(this, std::move(emitter), Qt::QueuedConnection);
+}
+
+void RelayClient::_notify()
+{
+    if (!_disposed)
+        emit changed();
+}
+
+void RelayClient::_set(RelayState s)
+{
+    _state = s;
+    _notify();
+}
+
+// ---- life of the connection ------------------------------------------------------
+
+void RelayClient::connect(const QString& url, const QString& user, const QString& password,
+                          std::function<void()> done)
+{
+    if (_disposed)
+        return;
+    _url = url;
+    _user = user;
+    _password = password;
+    _autoReconnect = true;
+    _attempt = 0;
+    _open(std::move(done));
+}
+
+void RelayClient::_open(std::function<void()> done)
+{
+    _retryTimer.stop();
+    _close();
+    _set(RelayState::connecting);
+
+    const QUrl address(_url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    _openDone = std::move(done);
+    if (!address.isValid() || (scheme != u"ws" && scheme != u"wss") || address.host().isEmpty()) {
+        _onOpenFailed(QStringLiteral("neispravna adresa „%1“").arg(_url));
+        return;
+    }
+
+    // Certificates of wss servers are verified by Qt's defaults; sslErrors is
+    // never answered with ignoreSslErrors, so a bad certificate fails the open.
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingBytes));
+    _opening = socket;
+    QObject::connect(socket, &QWebSocket::connected, this, [this, socket] {
+        if (socket == _opening)
+            _onOpened();
+    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
+        if (socket == _opening)
+            _onOpenFailed(socket->errorString());
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (socket == _opening)
+            _onOpenFailed(socket->errorString().isEmpty() ? QStringLiteral("server je zatvorio vezu")
+                                                          : socket->errorString());
+    });
+    _openTimer.start(kOpenLimit, [this] {
+        if (_opening)
+            _onOpenFailed(QStringLiteral("server se nije javio za 10 sekundi"));
+    });
+    socket->open(address);
+}
+
+void RelayClient::_onOpened()
+{
+    _openTimer.stop();
+    QWebSocket* socket = _opening;
+    _opening = nullptr;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+
+    // The subscription: messages are dispatched; a stream error or the end of
+    // the stream is a loss. A loss detaches the socket first, so one loss is
+    // one failed attempt even when the library reports both an error and the
+    // close.
+    _channel = socket;
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, &RelayClient::_onText);
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, &RelayClient::_onBinary);
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError e) {
+        // A peer that drops the connection ends the stream; that is no error.
+        if (socket != _channel || e == QAbstractSocket::RemoteHostClosedError)
+            return;
+        _onLost(QStringLiteral("Veza: ") + _short(socket->errorString()));
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (socket == _channel)
+            _onLost(std::nullopt);
+    });
+
+    _send(Json{{"type", "auth"}, {"user", wire::fromQString(_user)}, {"password", wire::fromQString(_password)}});
+    _finishOpening();
+}
+
+void RelayClient::_onOpenFailed(const QString& error)
+{
+    _openTimer.stop();
+    if (QWebSocket* socket = std::exchange(_opening, nullptr)) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+    _fail(QStringLiteral("Ne mogu da se povežem na server: ") + _short(error));
+    _finishOpening();
+}
+
+void RelayClient::_finishOpening()
+{
+    if (auto done = std::exchange(_openDone, nullptr))
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+}
+
+void RelayClient::_onLost(std::optional<QString> text)
+{
+    if (QWebSocket* socket = std::exchange(_channel, nullptr)) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        _retire(socket);
+    }
+    _fail(std::move(text));
+}
+
+void RelayClient::_close()
+{
+    // An unfinished open is abandoned; whoever waits for it is released.
+    _openTimer.stop();
+    if (QWebSocket* socket = std::exchange(_opening, nullptr)) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+        socket->deleteLater();
+        _finishOpening();
+    }
+    // The listener goes first, so a socket closed from this side never fails.
+    if (QWebSocket* socket = std::exchange(_channel, nullptr)) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        _retire(socket);
+    }
+}
+
+void RelayClient::_retire(QWebSocket* socket)
+{
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    // Let the close handshake finish in the background, within a grace period.
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    _clock.schedule(kCloseGrace, false, [guard = QPointer<QWebSocket>(socket)] {
+        if (guard)
+            guard->abort();
+    });
+    socket->close();
+}
+
+void RelayClient::_fail(std::optional<QString> text)
+{
+    if (_sessionDeviceId) {
+        _sessionDeviceId.reset();
+        files().abortAll(QStringLiteral("veza sa serverom je prekinuta"));
+        _emitLater([this] { emit sessionEvents(SessionEvent::connectionLost); });
+    }
+
+    auto pending = std::exchange(_pending, {});
+    for (auto& [id, request] : pending)
+        _deliver(*request, Failure::state(kConnectionBroken));
+
+    if (text) {
+        _lastError = *text;
+        _emitLater([this, t = *text] { emit errors(t); });
+    }
+    _set(_autoReconnect ? RelayState::error : RelayState::disconnected);
+    if (!_autoReconnect)
+        return;
+
+    const int delay = kBackoffSeconds[std::size_t(std::clamp(_attempt, 0, int(kBackoffSeconds.size()) - 1))];
+    ++_attempt;
+    _retryTimer.start(Millis(delay * 1000), [this] { _open({}); });
+}
+
+void RelayClient::disconnect(std::function<void()> done)
+{
+    _autoReconnect = false;
+    _retryTimer.stop();
+    if (_sessionDeviceId) {
+        files().abortAll(QStringLiteral("veza je prekinuta"));
+        _sessionDeviceId.reset();
+    }
+    _close();
+    _devices = {};
+    _set(RelayState::disconnected);
+    if (done)
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+}
+
+void RelayClient::dispose()
+{
+    if (_disposed)
+        return;
+    _autoReconnect = false;
+    _retryTimer.stop();
+    _close();
+    // From here on nothing is emitted: the streams and the notify are closed.
+    _disposed = true;
+    if (_files)
+        _files->dispose();
+}
+
+// ---- incoming messages ------------------------------------------------------------
+
+void RelayClient::_onBinary(const QByteArray& data)
+{
+    if (!_sessionDeviceId)
+        return;
+    if (files().handleBinary(data))
+        return;
+    // Shared, not copied: the listeners get the socket's own byte array.
+    _emitLater([this, data] { emit frames(data); });
+}
+
+void RelayClient::_onText(const QString& text)
+{
+    const auto decoded = wire::decodeObject(text.toUtf8());
+    if (!decoded)
+        return;
+    const Json& message = *decoded;
+
+    if (const Json* reqId = wire::member(message, "reqId"); reqId && reqId->is_number_integer()) {
+        const auto it = _pending.find(reqId->get<qint64>());
+        if (it != _pending.end()) {
+            auto request = std::move(it->second);
+            _pending.erase(it);
+            request->timeout.stop();
+            _deliver(*request, message);
+            return;
+        }
+    }
+
+    const Json* typeValue = wire::member(message, "type");
+    if (!typeValue || !typeValue->is_string())
+        return;
+    const std::string& type = typeValue->get_ref<const std::string&>();
+
+    if (startsWith(type, "file-") || startsWith(type, "fs-")) {
+        if (_sessionDeviceId)
+            files().handleJson(message);
+        return;
+    }
+
+    if (type == "authed") {
+        _attempt = 0;
+        _lastError.reset();
+        _syncClock(wire::member(message, "serverTime"));
+        _readLatest(wire::member(message, "latest"), wire::member(message, "downloadsPath"));
+        _set(RelayState::authed);
+        refreshList();
+    } else if (type == "list") {
+        _onList(message);
+    } else if (type == "connected") {
+        _connectedAt = _clock.now();
+        _emitLater([this] { emit sessionEvents(SessionEvent::connected); });
+    } else if (type == "agent-disconnected") {
+        _sessionDeviceId.reset();
+        files().abortAll(QStringLiteral("uređaj je prekinuo vezu"));
+        _emitLater([this] { emit sessionEvents(SessionEvent::deviceLeft); });
+        _notify();
+    } else if (type == "error") {
+        _onError(message);
+        _notify();
+    }
+}
+
+void RelayClient::_onList(const Json& message)
+{
+    _syncClock(wire::member(message, "serverTime"));
+    // A list that does not fit the records is dropped whole: the previous
+    // devices stay visible.
+    const Json* agents = wire::member(message, "agents");
+    if (!agents || !agents->is_array())
+        return;
+    std::vector<Device> devices;
+    devices.reserve(agents->size());
+    for (const Json& element : *agents) {
+        auto device = Device::fromJson(element);
+        if (!device)
+            return;
+        devices.push_back(std::move(*device));
+    }
+    _devices = std::move(devices);
+    _notify();
+}
+
+void RelayClient::_onError(const Json& message)
+{
+    const QString text = stringOf(wire::member(message, "message")).value_or(QStringLiteral("greška"));
+    // Refused credentials: retrying cannot help, so the coming close ends in
+    // "disconnected".
+    if (text.contains(u"lozinka") || text == u"pogrešan token" || text == u"invalid token")
+        _autoReconnect = false;
+    // A busy or offline device refuses the session being opened; without a
+    // session the text is only reported.
+    if (_sessionDeviceId && (text.contains(u"zauzet") || text.contains(u"nije online"))) {
+        _sessionDeviceId.reset();
+        _emitLater([this] { emit sessionEvents(SessionEvent::refused); });
+    }
+    _lastError = text;
+    _emitLater([this, text] { emit errors(text); });
+}
+
+void RelayClient::_syncClock(const Json* value)
+{
+    if (const auto t = parseTime(value))
+        _clockOffsetMs = _clock.now().msecsTo(*t);
+}
+
+void RelayClient::_readLatest(const Json* latest, const Json* downloadsPath)
+{
+    _latestClient.reset();
+    _updateUrl.reset();
+    if (!latest || !latest->is_object())
+        return;
+    if (auto client = stringOf(wire::member(*latest, "client")); client && !client->isEmpty())
+        _latestClient = *client;
+    if (auto path = stringOf(downloadsPath); path && !path->isEmpty())
+        _updateUrl = _httpBaseFromWs(_url) + *path;
+}
+
+// ---- requests and commands ------------------------------------------------------------
+
+void RelayClient::_send(const Json& object)
+{
+    if (_channel)
+        _channel->sendTextMessage(QString::fromUtf8(wire::encodeBytes(object)));
+}
+
+void RelayClient::_deliver(Pending& pending, Result<Json> result)
+{
+    if (!pending.callback)
+        return;
+    QObject* target = pending.hasContext ? pending.context.data() : this;
+    if (!target)
+        return;  // the asker is gone
+    // Posted to the asker: when it dies before the turn comes, nothing runs.
+    QMetaObject::invokeMethod(
+        target, [callback = std::move(pending.callback), result = std::move(result)] { callback(result); },
+        Qt::QueuedConnection);
+}
+
+void RelayClient::_request(Json object, QObject* context, ResultCallback<Json> callback)
+{
+    auto request = std::make_unique<Pending>(_clock);
+    request->context = context;
+    request->hasContext = context != nullptr;
+    request->callback = std::move(callback);
+    if (_state != RelayState::authed) {
+        _deliver(*request, Failure::state(kNotConnected));
+        return;
+    }
+    const qint64 n = ++_reqSeq;
+    request->timeout.start(kRequestLimit, [this, n] {
+        const auto it = _pending.find(n);
+        if (it == _pending.end())
+            return;
+        auto expired = std::move(it->second);
+        _pending.erase(it);
+        _deliver(*expired, Failure::timeout(QStringLiteral("server ne odgovara")));
+    });
+    _pending.emplace(n, std::move(request));
+    object["reqId"] = n;
+    _send(object);
+}
+
+void RelayClient::refreshList() { _send(Json{{"type", "list"}}); }
+
+void RelayClient::fetchSessions(std::optional<QString> deviceId, std::optional<QDateTime> from,
+                                std::optional<QDateTime> to, QObject* context,
+                                ResultCallback<std::vector<SessionRecord>> callback)
+{
+    Json request = Json::object();
+    request["type"] = "sessions";
+    if (from)
+        request["from"] = wire::fromQString(_isoUtc(*from));
+    if (to)
+        request["to"] = wire::fromQString(_isoUtc(*to));
+    if (deviceId)
+        request["deviceId"] = wire::fromQString(*deviceId);
+    QPointer<RelayClient> self(this);
+    _request(std::move(request), context, [self, callback = std::move(callback)](Result<Json> reply) {
+        if (!reply)
+            return callback(reply.failure());
+        const Json* sessions = wire::member(reply.value(), "sessions");
+        if (!sessions || !sessions->is_array())
+            return callback(Failure::format(QStringLiteral("odgovor servera nema listu \"sessions\"")));
+        std::vector<SessionRecord> records;
+        records.reserve(sessions->size());
+        for (const Json& element : *sessions) {
+            QString error;
+            auto record = SessionRecord::fromJson(element, &error);
+            if (!record)
+                return callback(Failure::format(error));
+            // The device's current title, and its client when the record has none.
+            const Device* device = self ? self->deviceById(record->deviceId) : nullptr;
+            records.push_back(record->withDevice(device));
+        }
+        std::stable_sort(records.begin(), records.end(),
+                         [](const SessionRecord& a, const SessionRecord& b) { return a.start > b.start; });
+        callback(std::move(records));
+    });
+}
+
+void RelayClient::fetchEvents(int limit, std::optional<QString> deviceId, QObject* context,
+                              ResultCallback<std::vector<RelayEvent>> callback)
+{
+    Json request = Json::object();
+    request["type"] = "events";
+    if (deviceId)
+        request["deviceId"] = wire::fromQString(*deviceId);
+    request["limit"] = limit;
+    _request(std::move(request), context, [callback = std::move(callback)](Result<Json> reply) {
+        if (!reply)
+            return callback(reply.failure());
+        const Json* events = wire::member(reply.value(), "events");
+        if (!events || !events->is_array())
+            return callback(Failure::format(QStringLiteral("odgovor servera nema listu \"events\"")));
+        std::vector<RelayEvent> records;
+        records.reserve(events->size());
+        for (const Json& element : *events) {
+            QString error;
+            auto record = RelayEvent::fromJson(element, &error);
+            if (!record)
+                return callback(Failure::format(error));
+            records.push_back(std::move(*record));
+        }
+        callback(std::move(records));
+    });
+}
+
+void RelayClient::updateDevice(const QString& id, const QString& client, const QString& displayName,
+                               const QString& note)
+{
+    _send(Json{{"type", "update-device"},
+               {"id", wire::fromQString(id)},
+               {"displayName", wire::fromQString(displayName)},
+               {"client", wire::fromQString(client)},
+               {"note", wire::fromQString(note)}});
+}
+
+void RelayClient::forgetDevice(const QString& id)
+{
+    _send(Json{{"type", "forget-device"}, {"id", wire::fromQString(id)}});
+}
+
+void RelayClient::connectToDevice(const QString& id)
+{
+    _sessionDeviceId = id;
+    _connectedAt.reset();
+    _notify();
+    // Sent whatever the state: without a socket it is lost and the session
+    // screen keeps waiting.
+    _send(Json{{"type", "connect"}, {"id", wire::fromQString(id)}});
+}
+
+void RelayClient::endSession()
+{
+    if (!_sessionDeviceId)
+        return;
+    files().abortAll(QStringLiteral("sesija je završena"));
+    _send(Json{{"type", "end-session"}});
+    _sessionDeviceId.reset();
+    _notify();
+}
+
+void RelayClient::sendInput(const Json& payload)
+{
+    if (!_sessionDeviceId || !_channel)
+        return;
+    Json message = Json{{"type", "input"}};
+    if (payload.is_object())
+        for (const auto& [key, value] : payload.items())
+            message[key] = value;
+    _send(message);
+}
+
+const Device* RelayClient::deviceById(const QString& id) const
+{
+    const auto it = std::find_if(_devices.begin(), _devices.end(), [&](const Device& d) { return d.id == id; });
+    return it == _devices.end() ? nullptr : &*it;
+}
+
+// ---- helpers --------------------------------------------------------------------------
+
+QString RelayClient::_short(const QString& text)
+{
+    constexpr qsizetype kLimit = 160;
+    return text.size() <= kLimit ? text : text.left(kLimit) + QChar(0x2026);
+}
+
+QString RelayClient::_httpBaseFromWs(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return QString();
+    QString scheme = url.scheme();
+    if (scheme == u"wss")
+        scheme = QStringLiteral("https");
+    else if (scheme == u"ws")
+        scheme = QStringLiteral("http");
+    QUrl base;
+    base.setScheme(scheme);
+    base.setHost(url.host());
+    if (url.port() != -1)
+        base.setPort(url.port());
+    return base.toString(QUrl::FullyEncoded);
+}
+
+QString RelayClient::_isoUtc(const QDateTime& t)
+{
+    // QDateTime keeps milliseconds only, so the optional microseconds never appear.
+    return t.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
