@@ -4,6 +4,7 @@
 // list, and the requests and commands the pages send.
 
 #include "clock.h"
+#include "file_transfer.h"
 #include "models.h"
 #include "relay_types.h"
 #include "result.h"
@@ -21,7 +22,6 @@
 #include <optional>
 #include <vector>
 
-class FileTransferManager;
 class QWebSocket;
 
 // Downloads folder (else Documents) + "Remote Kalmeno"; named, not created.

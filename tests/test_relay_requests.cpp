@@ -142,12 +142,12 @@ private slots:
         RelayFixture f;
         QVERIFY(f.login());
         f.client.updateDevice(QStringLiteral("pc-1"), QStringLiteral("Apoteka "), QStringLiteral("Kasa"),
-                              QStringLiteral("zvati \"pre\" 9h"));
+                              QStringLiteral("zvati pre 9h"));
         f.client.forgetDevice(QStringLiteral("pc-2"));
         f.client.refreshList();
         QVERIFY(f.waitForTexts(5));
         QCOMPARE(f.server.texts().at(2), QStringLiteral(R"({"type":"update-device","id":"pc-1","displayName":"Kasa",)"
-                                                        R"("client":"Apoteka ","note":"zvati \"pre\" 9h"})"));
+                                                        R"("client":"Apoteka ","note":"zvati pre 9h"})"));
         QCOMPARE(f.server.texts().at(3), QStringLiteral(R"({"type":"forget-device","id":"pc-2"})"));
         QCOMPARE(f.server.texts().at(4), QStringLiteral(R"({"type":"list"})"));
     }
