@@ -99,6 +99,7 @@ private slots:
     void deviceLeavingDuringSessionTellsTheConsole();
     void framesAreJpegAndFollowInput();
     void desktopAppliesInput();
+    void filesAreListedAndMoveBothWays();
 };
 
 void TestRelaySim::historyIsDeterministicAndCoversTheCases()
@@ -199,13 +200,14 @@ void TestRelaySim::requestsAreAnsweredWithTheirNumber()
     QCOMPARE(text(authed["downloadsPath"]), QStringLiteral("/download/console"));
 
     const QString dev = sim.firstOnlineFreeDevice();
-    c.send({{"type", "sessions"}, {"from", "2025-03-01T00:00:00.000Z"}, {"to", "2025-03-10T00:00:00.000Z"},
+    // Microseconds appear in "from"/"to" when they are not zero.
+    c.send({{"type", "sessions"}, {"from", "2025-03-01T00:00:00.000500Z"}, {"to", "2025-03-10T00:00:00.000Z"},
             {"deviceId", dev.toStdString()}, {"reqId", 4}});
     const Json sessions = c.take("sessions");
     QVERIFY(sessions["reqId"] == 4);
     for (const Json& s : sessions["sessions"]) {
         QCOMPARE(text(s["deviceId"]), dev);
-        QVERIFY(s["start"] >= "2025-03-01" && s["start"] <= "2025-03-10T00:00:00.000Z");
+        QVERIFY(s["start"] >= "2025-03-01T00:00:00.001Z" && s["start"] <= "2025-03-10T00:00:00.000Z");
     }
     c.send({{"type", "events"}, {"limit", 5}, {"reqId", 5}});
     const Json events = c.take("events");
@@ -365,6 +367,66 @@ void TestRelaySim::desktopAppliesInput()
     QCOMPARE(desk.readerScroll(), 6);
     desk.wheel(120);
     QCOMPARE(desk.readerScroll(), 3);
+}
+
+void TestRelaySim::filesAreListedAndMoveBothWays()
+{
+    RelaySimOptions o = fixedOptions();
+    o.streamFrames = false;
+    RelaySim sim(o);
+    QVERIFY(sim.listen());
+    QString dev;
+    for (const Json& d : sim.agentsJson())
+        if (dev.isEmpty() && d["online"] == true && d["busy"] == false && text(d["version"]).startsWith("1.2"))
+            dev = text(d["id"]);
+    QVERIFY(!dev.isEmpty());
+    Console c(sim.url());
+    QVERIFY(c.signIn());
+    c.send({{"type", "connect"}, {"id", dev.toStdString()}});
+    QVERIFY(!c.take("connected").is_null());
+
+    const QString home = sim.agentHome(dev);
+    c.send({{"type", "fs-list"}, {"reqId", 1}, {"path", ""}});
+    QVERIFY(c.take("fs-list-result")["entries"][0]["path"] == "C:\\");
+    c.send({{"type", "fs-list"}, {"reqId", 2}, {"path", (home + "\\Documents").toStdString()}});
+    const Json docs = c.take("fs-list-result");
+    QVERIFY(docs["reqId"] == 2);
+    QCOMPARE(text(docs["parent"]), home);
+    QCOMPARE(text(docs["entries"][0]["name"]), QStringLiteral("Računi"));  // folders first
+    c.send({{"type", "fs-list"}, {"reqId", 3}, {"path", "Q:\\nema"}});
+    QVERIFY(c.take("fs-list-result").contains("error"));
+
+    // Upload 600000 bytes in 64 KiB chunks: acknowledged every 256 KiB, stored whole.
+    QByteArray data(600000, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 1000);
+    const auto chunk = [](quint32 tid, const QByteArray& payload) {
+        QByteArray b("RPF1");
+        b.append(char(tid >> 24)).append(char(tid >> 16)).append(char(tid >> 8)).append(char(tid));
+        return b + payload;
+    };
+    c.send({{"type", "file-offer"}, {"tid", 1}, {"name", "a.bin"}, {"size", data.size()},
+            {"dest", (home + "\\Downloads").toStdString()}});
+    const QString stored = text(c.take("file-accept")["path"]);
+    QCOMPARE(stored, home + "\\Downloads\\a.bin");
+    for (int off = 0; off < data.size(); off += 65536) c.ws.sendBinaryMessage(chunk(1, data.mid(off, 65536)));
+    c.send({{"type", "file-end"}, {"tid", 1}});
+    QVERIFY(c.take("file-ack")["received"] == 262144);
+    QVERIFY(c.take("file-ack")["received"] == 524288);
+    QCOMPARE(text(c.take("file-done")["path"]), stored);
+    QCOMPARE(sim.agentFile(dev, stored), std::optional<QByteArray>(data));
+
+    // Download it again: offer, accept, chunks of transfer 2, end.
+    c.frames.clear();
+    c.send({{"type", "file-get"}, {"tid", 2}, {"path", stored.toStdString()}});
+    QVERIFY(c.take("file-offer")["size"] == data.size());
+    c.send({{"type", "file-accept"}, {"tid", 2}});
+    QVERIFY(!c.take("file-end").is_null());
+    QByteArray received;
+    for (const QByteArray& b : c.frames) {
+        QVERIFY(b.startsWith(chunk(2, {})));
+        received += b.mid(8);
+    }
+    QCOMPARE(received, data);
 }
 
 QTEST_MAIN(TestRelaySim)

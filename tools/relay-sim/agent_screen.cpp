@@ -73,6 +73,7 @@ void AgentScreen::applyInput(const nlohmann::ordered_json& msg)
         changed = _desktop.releaseAll();
     }
     _dirty = _dirty || changed;
+    if (_desktop.takeSendFileRequest() && onSendFile) onSendFile();
 }
 
 }  // namespace relaysim

@@ -41,6 +41,8 @@ public:
     void applyInput(const nlohmann::ordered_json& msg);
 
     const SimDesktop& desktop() const { return _desktop; }
+    // Called when the remote user asks to send a file to the technician.
+    std::function<void()> onSendFile;
     // The frame the next tick would send (drawn now if out of date).
     QByteArray currentFrame();
 

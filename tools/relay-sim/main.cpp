@@ -113,6 +113,7 @@ int main(int argc, char** argv)
     const QCommandLineOption closeAfter("close-after", "Fault: close each connection N seconds after it opens.", "sec");
     const QCommandLineOption delay("reply-delay", "Fault: delay every answer by N milliseconds.", "ms");
     const QCommandLineOption drop("drop-replies", "Fault: never answer requests that carry \"reqId\".");
+    const QCommandLineOption neverAck("never-ack", "Fault: agents never acknowledge uploaded data (\"file-ack\").");
     const QCommandLineOption frameSize("frame-size", "Size of the simulated screen.", "WxH", "1920x1080");
     const QCommandLineOption fps("fps", "Frames per second sent during a session.", "n", QString::number(o.fps));
     const QCommandLineOption quality("quality", "JPEG quality 1-100.", "n", QString::number(o.jpegQuality));
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
     const QCommandLineOption dump("dump", "Print the generated devices, sessions and events as JSON, exit.");
     const QCommandLineOption bench("bench-frames", "Measure drawing and encoding N frames, print the figures, exit.",
                                    "n");
-    parser.addOptions({port, bind, user, password, seed, devices, announce, downloads, refuse, closeAfter, delay, drop,
+    parser.addOptions({port, bind, user, password, seed, devices, announce, downloads, refuse, closeAfter, delay, drop, neverAck,
                        frameSize, fps, quality, noFrames, snapshot, dump, bench});
     parser.process(app);
 
@@ -181,6 +182,7 @@ int main(int argc, char** argv)
     o.downloadsPath = parser.value(downloads);
     o.refuseLogin = parser.isSet(refuse);
     o.dropReplies = parser.isSet(drop);
+    o.neverAck = parser.isSet(neverAck);
     o.streamFrames = !parser.isSet(noFrames);
 
     RelaySim sim(o);

@@ -1,10 +1,12 @@
 #include "relay_sim.h"
 
+#include "agent_files.h"
 #include "agent_screen.h"
 #include "sim_world.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <QVersionNumber>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -46,6 +48,7 @@ struct RelaySim::Conn {
     QString user;
     QString sessionDevice;  // "" when no session runs
     std::unique_ptr<relaysim::AgentScreen> screen;
+    relaysim::AgentFiles* files = nullptr;  // the session device's files (agents 1.1 and later)
 };
 
 RelaySim::RelaySim(RelaySimOptions opts, QObject* parent)
@@ -58,6 +61,7 @@ RelaySim::~RelaySim()
 {
     for (auto& c : _conns) {
         c->screen.reset();
+        if (c->files) c->files->detach();
         c->ws->disconnect(this);
         c->ws->abort();
         delete c->ws;
@@ -121,6 +125,9 @@ void RelaySim::_onNewConnection()
         connect(ws, &QWebSocket::binaryMessageReceived, this, [this, ws](const QByteArray& bytes) {
             if (Conn* c = _connOf(ws)) _onBinary(c, bytes);
         });
+        connect(ws, &QWebSocket::bytesWritten, this, [this, ws] {
+            if (Conn* c = _connOf(ws); c && c->files) c->files->pump();
+        });
         connect(ws, &QWebSocket::disconnected, this, [this, ws] {
             if (Conn* c = _connOf(ws)) _onClosed(c);
         });
@@ -141,10 +148,14 @@ void RelaySim::_onClosed(Conn* c)
     emit connectionsChanged();
 }
 
-void RelaySim::_onBinary(Conn* c, const QByteArray&)
+void RelaySim::_onBinary(Conn* c, const QByteArray& bytes)
 {
-    // File transfer is not simulated; binary messages are only counted.
-    if (c->authed && !c->sessionDevice.isEmpty()) ++_binaryReceived;
+    if (!c->authed || c->sessionDevice.isEmpty()) return;
+    ++_binaryReceived;
+    if (c->files) {
+        c->files->neverAck = _opts.neverAck;
+        c->files->handleBinary(bytes);
+    }
 }
 
 void RelaySim::_onText(Conn* c, const QString& text)
@@ -195,6 +206,17 @@ void RelaySim::_handle(Conn* c, const Json& msg, const std::string& type)
         if (!c->sessionDevice.isEmpty()) _endSession(c, QStringLiteral("viewer-ended"), false);
     } else if (type == "input") {
         if (c->screen) c->screen->applyInput(msg);
+    } else if (type == "fs-list") {
+        // Agents before 1.1 know nothing of files and never answer.
+        if (!c->files) return;
+        Json r = {{"type", "fs-list-result"}};
+        const Json listing = c->files->list(stringMember(msg, "path"));
+        for (const auto& [key, value] : listing.items()) r[key] = value;
+        _reply(c, std::move(r), msg);
+    } else if (type.rfind("file-", 0) == 0) {
+        if (!c->files) return;
+        c->files->neverAck = _opts.neverAck;
+        c->files->handleJson(msg);
     } else if (msg.contains("reqId")) {
         _reply(c, {{"type", "error"}, {"message", "nepoznat zahtev"}}, msg);
     }
@@ -244,10 +266,25 @@ void RelaySim::_handleConnect(Conn* c, const Json& msg)
     if (!c->sessionDevice.isEmpty()) _endSession(c, QStringLiteral("viewer-switched"), false);
     _world->startSession(id, c->user, _now());
     c->sessionDevice = id;
+    _attachFiles(c);
     _reply(c, {{"type", "connected"}}, msg);
     _pushList();
     _startScreen(c);
     emit sessionStarted(id);
+}
+
+void RelaySim::_attachFiles(Conn* c)
+{
+    const relaysim::SimDevice* d = _world->find(c->sessionDevice);
+    if (!d || QVersionNumber::fromString(d->version) < QVersionNumber(1, 1)) return;
+    auto& files = _files[d->id];
+    if (!files) files = std::make_unique<relaysim::AgentFiles>(d->user, _now());
+    QWebSocket* ws = c->ws;
+    files->attach({[this, ws](const Json& m) {
+                       if (Conn* conn = _connOf(ws)) _send(conn, m);
+                   },
+                   [ws](const QByteArray& b) { ws->sendBinaryMessage(b); }, [ws] { return ws->bytesToWrite(); }});
+    c->files = files.get();
 }
 
 void RelaySim::_startScreen(Conn* c)
@@ -266,6 +303,10 @@ void RelaySim::_startScreen(Conn* c)
         ws->sendBinaryMessage(frame);
         ++_framesSent;
     });
+    c->screen->onSendFile = [this, ws] {
+        if (Conn* conn = _connOf(ws); conn && conn->files)
+            conn->files->offerFromAgent(QStringLiteral("Snimak ekrana.png"), 1536 * 1024 + 77);
+    };
     // The first frame goes out after "connected" (which may be delayed).
     QTimer::singleShot(std::max(0, _opts.replyDelayMs), c->screen.get(), &relaysim::AgentScreen::start);
 }
@@ -276,6 +317,8 @@ void RelaySim::_endSession(Conn* c, const QString& reason, bool notifyAgentLeft)
     if (id.isEmpty()) return;
     c->sessionDevice.clear();
     c->screen.reset();
+    if (c->files) c->files->detach();
+    c->files = nullptr;
     _world->endSession(id, reason, _now());
     if (notifyAgentLeft) _send(c, {{"type", "agent-disconnected"}});
     _pushList();
@@ -393,6 +436,29 @@ QString RelaySim::sessionDevice() const
     for (const auto& c : _conns)
         if (!c->sessionDevice.isEmpty()) return c->sessionDevice;
     return {};
+}
+
+bool RelaySim::pushFileFromAgent(const QString& name, qint64 size)
+{
+    for (const auto& c : _conns) {
+        if (!c->files) continue;
+        c->files->offerFromAgent(name, size);
+        return true;
+    }
+    return false;
+}
+
+std::optional<QByteArray> RelaySim::agentFile(const QString& deviceId, const QString& path) const
+{
+    const auto it = _files.find(deviceId);
+    if (it == _files.end()) return std::nullopt;
+    return it->second->fileContent(path);
+}
+
+QString RelaySim::agentHome(const QString& deviceId) const
+{
+    const relaysim::SimDevice* d = _world->find(deviceId);
+    return d ? QStringLiteral("C:\\Users\\") + (d->user.isEmpty() ? QStringLiteral("korisnik") : d->user) : QString();
 }
 
 void RelaySim::sendToConsoles(const QByteArray& text)

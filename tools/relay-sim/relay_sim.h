@@ -25,6 +25,8 @@
 //   "connect" {"id"}             -> "connected", or "error" with "… zauzet …" / "… nije online"
 //   "end-session"                -> the device is free again; the history gets the record
 //   "input"                      -> applied to the simulated desktop of the session
+//   "fs-list", "file-*", chunks  -> the session agent's files (agents 1.1 and later; older
+//                                   agents never answer), see agent_files.h
 //   unknown type with "reqId"    -> "error" {"reqId","message":"nepoznat zahtev"}
 
 #include <nlohmann/json.hpp>
@@ -39,7 +41,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 class QWebSocketServer;
@@ -47,6 +51,7 @@ class QWebSocketServer;
 namespace relaysim {
 class SimWorld;
 class AgentScreen;
+class AgentFiles;
 }  // namespace relaysim
 
 struct RelaySimOptions {
@@ -64,6 +69,7 @@ struct RelaySimOptions {
     int closeAfterSec = 0;     // each connection is closed this long after it opened (0: never)
     int replyDelayMs = 0;      // every answer to a console message waits this long
     bool dropReplies = false;  // replies to requests with "reqId" are never sent
+    bool neverAck = false;     // uploads to agents are never acknowledged ("file-ack")
 
     // ---- the simulated agent's screen ----
     int frameWidth = 1920, frameHeight = 1080, fps = 30, jpegQuality = 75;
@@ -135,6 +141,17 @@ public:
     // Frames sent so far (all sessions).
     qint64 framesSent() const { return _framesSent; }
 
+    // The remote user of the running session sends a file to the console
+    // ("file-offer" with "fromAgent": true); false when no session with a
+    // file-capable agent runs.
+    bool pushFileFromAgent(const QString& name, qint64 size);
+    // A file on a device's simulated disk (Windows path), with the bytes it
+    // would send; nothing when absent or the device never had a session.
+    std::optional<QByteArray> agentFile(const QString& deviceId, const QString& path) const;
+    // The device user's home folder on its simulated disk (C:\Users\<user>),
+    // with Desktop, Documents and Downloads below it.
+    QString agentHome(const QString& deviceId) const;
+
     // Raw text to every authenticated console (tests of odd messages).
     void sendToConsoles(const QByteArray& text);
     // Raw binary to every console with a running session.
@@ -165,6 +182,7 @@ private:
     Json _listMessage() const;
     void _pushList();
     void _startScreen(Conn* c);
+    void _attachFiles(Conn* c);
     void _endSession(Conn* c, const QString& reason, bool notifyAgentLeft);
     Conn* _connOf(QWebSocket* ws) const;
 
@@ -172,6 +190,7 @@ private:
     std::unique_ptr<QWebSocketServer> _server;
     std::unique_ptr<relaysim::SimWorld> _world;
     std::vector<std::unique_ptr<Conn>> _conns;
+    std::map<QString, std::unique_ptr<relaysim::AgentFiles>> _files;  // per device, made at its first session
     QList<Json> _received;
     int _binaryReceived = 0;
     qint64 _framesSent = 0;

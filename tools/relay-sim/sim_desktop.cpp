@@ -18,7 +18,7 @@ constexpr qint64 kDoubleClickMs = 500;
 constexpr int kWheelStep = 120;  // one notch
 
 const QStringList kStartItems = {"Beležnica", "Uputstvo.txt", "Ovaj računar", "Upravljač zadacima", "Pokreni…"};
-const QStringList kContextItems = {"Osveži", "Nova fascikla", "Podešavanja ekrana"};
+const QStringList kContextItems = {"Osveži", "Nova fascikla", "Pošalji fajl tehničaru"};
 
 bool isShift(int vk) { return vk == 16 || vk == 160 || vk == 161; }
 bool isCtrl(int vk) { return vk == 17 || vk == 162 || vk == 163; }
@@ -196,6 +196,7 @@ void SimDesktop::leftPress(QPointF p, qint64 nowMs)
         if (m.contains(p)) {
             const int item = int((p.y() - m.top() - 4) / 40);
             if (item >= 0 && item < kContextItems.size()) _lastAction = QStringLiteral("meni: %1").arg(kContextItems[item]);
+            if (item == 2) _sendFileRequested = true;
             return;
         }
     }

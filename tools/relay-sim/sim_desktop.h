@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace relaysim {
@@ -39,6 +40,10 @@ public:
 
     // Paints the whole screen into `target` (resized to the frame size).
     void render(QImage& target, const QDateTime& localNow);
+
+    // True once after the remote user chose "Pošalji fajl tehničaru" in the
+    // desktop's right-click menu.
+    bool takeSendFileRequest() { return std::exchange(_sendFileRequested, false); }
 
     // Inspection (tests, status).
     QString notepadText() const { return _notepad; }
@@ -114,6 +119,7 @@ private:
     int _readerScroll = 0;
     QStringList _readerLines;
     QString _lastAction;
+    bool _sendFileRequested = false;
 };
 
 }  // namespace relaysim

@@ -1,0 +1,108 @@
+#pragma once
+// The simulated agent computer's files: a small in-memory Windows-like tree
+// (drives C: and D:, the user's Desktop, Documents and Downloads) that
+// answers "fs-list", offers files for "file-get", stores uploads, and can
+// push a file to the console as the remote user would ("fromAgent").
+//
+// Transfers follow the console's protocol: JSON "file-*" messages plus binary
+// chunks ("RPF1", transfer id big-endian, payload). Downloads are sent in
+// 64 KiB chunks with at most 4 MiB unacknowledged and the socket's queue kept
+// short; uploads are acknowledged every 256 KiB. Generated files have
+// deterministic content made up on the fly; uploaded files keep their bytes
+// (up to 64 MiB in all, sizes only beyond that). Folders are not packed as
+// ZIP archives: a "file-get" of a folder is answered with "file-error".
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace relaysim {
+
+class AgentFiles {
+public:
+    using Json = nlohmann::ordered_json;
+
+    struct Link {
+        std::function<void(const Json&)> sendJson;
+        std::function<void(const QByteArray&)> sendBinary;
+        std::function<qint64()> bytesToWrite;  // the socket's outgoing queue
+    };
+
+    AgentFiles(const QString& user, const QDateTime& now);
+
+    // Binds transfers to a session's socket; detach() forgets every running
+    // transfer (the session ended). The tree stays.
+    void attach(Link link);
+    void detach();
+
+    // Body of "fs-list-result" for `path` ("" = the top level): "path",
+    // "parent" (absent at the top level), "entries"; or "error".
+    Json list(const QString& path) const;
+
+    // A "file-*" message from the console.
+    void handleJson(const Json& msg);
+    // A binary message from the console; false when it is not a chunk.
+    bool handleBinary(const QByteArray& bytes);
+    // Sends what flow control allows; call when the socket has drained.
+    void pump();
+    // The remote user sends a file: "file-offer" with "fromAgent": true.
+    void offerFromAgent(const QString& name, qint64 size);
+
+    // Fault switch: uploads are never acknowledged.
+    bool neverAck = false;
+
+    // Inspection (tests): size and stored bytes of a file, if it exists.
+    std::optional<qint64> fileSize(const QString& path) const;
+    std::optional<QByteArray> fileContent(const QString& path) const;
+
+private:
+    struct Node {
+        bool dir = false;
+        qint64 size = 0;
+        QDateTime mtime;
+        bool stored = false;  // content holds the real bytes
+        QByteArray content;
+    };
+    struct Outgoing {
+        QString path;  // empty for files pushed by the remote user
+        qint64 size = 0;
+        qint64 sent = 0;
+        qint64 acked = 0;
+        bool accepted = false;
+        bool ended = false;
+    };
+    struct Incoming {
+        QString path;
+        qint64 size = 0;
+        qint64 received = 0;
+        qint64 lastAck = 0;
+        bool keep = true;
+        QByteArray content;
+    };
+
+    void addDir(const QString& path, const QDateTime& mtime);
+    void addFile(const QString& path, qint64 size, const QDateTime& mtime);
+    QByteArray chunkOf(const Outgoing& out, qint64 offset, qint64 length) const;
+    void send(const Json& msg) const;
+    void fail(qint64 tid, const QString& error) const;
+
+    std::map<QString, Node> _nodes;  // full path -> node
+    QString _home;
+    Link _link;
+    std::map<qint64, Outgoing> _out;
+    std::map<qint64, Incoming> _in;
+    qint64 _storedBytes = 0;
+    qint64 _nextAgentTid = 1000000;  // ids of transfers the remote user starts
+};
+
+// Windows path helpers: "C:\\" is a drive root, its parent is the top level "".
+QString parentPath(const QString& path);
+QString joinPath(const QString& dir, const QString& name);
+
+}  // namespace relaysim
