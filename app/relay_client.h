@@ -35,6 +35,7 @@ class RelayClient : public QObject {
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
     Q_PROPERTY(int onlineCount READ onlineCount NOTIFY changed)
     Q_PROPERTY(bool sessionOpen READ sessionOpen NOTIFY changed)
+    Q_PROPERTY(QString sessionDeviceId READ sessionDeviceIdText NOTIFY changed)
 
 public:
     explicit RelayClient(Clock& clock = Clock::system(), QObject* parent = nullptr);
@@ -45,6 +46,7 @@ public:
     const std::vector<Device>& devices() const { return _devices; }
     const std::optional<QString>& sessionDeviceId() const { return _sessionDeviceId; }
     bool sessionOpen() const { return _sessionDeviceId.has_value(); }
+    QString sessionDeviceIdText() const { return _sessionDeviceId.value_or(QString()); }
     const std::optional<QDateTime>& connectedAt() const { return _connectedAt; }
     const std::optional<QString>& lastError() const { return _lastError; }
     QString lastErrorText() const { return _lastError.value_or(QString()); }
@@ -70,18 +72,18 @@ public:
     void dispose();
 
     // ---- requests and commands ----
-    void refreshList();
+    Q_INVOKABLE void refreshList();
     // Replies are delivered to `callback` only while `context` is alive.
     void fetchSessions(std::optional<QString> deviceId, std::optional<QDateTime> from,
                        std::optional<QDateTime> to, QObject* context,
                        ResultCallback<std::vector<SessionRecord>> callback);
     void fetchEvents(int limit, std::optional<QString> deviceId, QObject* context,
                      ResultCallback<std::vector<RelayEvent>> callback);
-    void updateDevice(const QString& id, const QString& client, const QString& displayName,
+    Q_INVOKABLE void updateDevice(const QString& id, const QString& client, const QString& displayName,
                       const QString& note);
-    void forgetDevice(const QString& id);
-    void connectToDevice(const QString& id);
-    void endSession();
+    Q_INVOKABLE void forgetDevice(const QString& id);
+    Q_INVOKABLE void connectToDevice(const QString& id);
+    Q_INVOKABLE void endSession();
     // Sends {"type":"input", ...payload} while a session and a socket exist.
     void sendInput(const Json& payload);
     const Device* deviceById(const QString& id) const;

@@ -79,13 +79,35 @@ private slots:
                  std::optional<QString>(QStringLiteral("http://127.0.0.1:%1/preuzmi/Remote.exe").arg(f.server.port())));
     }
 
-    void authedWithoutLatestObjectHasNoUpdate()
+    void authedAnnouncesTheLatestVersion_data()
     {
+        QTest::addColumn<QString>("authed");
+        QTest::addColumn<std::optional<QString>>("latestClient");
+        QTest::addColumn<std::optional<QString>>("updatePath");
+        const auto none = std::optional<QString>();
+        QTest::newRow("client and path") << R"({"type":"authed","latest":{"client":"1.3.0"},"downloadsPath":"/d/x.exe"})"
+                                         << std::optional(QStringLiteral("1.3.0")) << std::optional(QStringLiteral("/d/x.exe"));
+        QTest::newRow("latest not an object") << R"({"type":"authed","latest":"1.3.0","downloadsPath":"/d/x.exe"})"
+                                              << none << none;
+        QTest::newRow("no latest") << R"({"type":"authed","downloadsPath":"/d/x.exe"})" << none << none;
+        QTest::newRow("empty client") << R"({"type":"authed","latest":{"client":""},"downloadsPath":"/d/x.exe"})"
+                                      << none << std::optional(QStringLiteral("/d/x.exe"));
+        QTest::newRow("no path") << R"({"type":"authed","latest":{"client":"1.3.0"},"downloadsPath":""})"
+                                 << std::optional(QStringLiteral("1.3.0")) << none;
+        QTest::newRow("client not a text") << R"({"type":"authed","latest":{"client":13}})" << none << none;
+    }
+
+    void authedAnnouncesTheLatestVersion()
+    {
+        QFETCH(QString, authed);
+        QFETCH(std::optional<QString>, latestClient);
+        QFETCH(std::optional<QString>, updatePath);
         RelayFixture f;
-        QVERIFY(f.login(Json{{"type", "authed"}, {"latest", "1.3.0"}, {"downloadsPath", "/x.exe"}}));
-        QCOMPARE(f.client.latestClient(), std::nullopt);
-        QCOMPARE(f.client.updateUrl(), std::nullopt);
-        QCOMPARE(f.client.clockOffsetMs(), 0);
+        QVERIFY(f.login(*wire::decodeObject(authed.toUtf8())));
+        QCOMPARE(f.client.latestClient(), latestClient);
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(f.server.port());
+        QCOMPARE(f.client.updateUrl(), updatePath ? std::optional(base + *updatePath) : std::nullopt);
+        QCOMPARE(f.client.clockOffsetMs(), 0);  // no "serverTime": the offset stays
     }
 
     void backoffIsTwoFourEightFifteenThenThirty()
@@ -407,9 +429,11 @@ private slots:
         f.client.connectToDevice(QStringLiteral("a"));
         const auto transfer = runningTransfer(f.client.files(), 1);
         f.clock.advance(Millis(1234));
+        QSignalSpy changed(&f.client, &RelayClient::changed);
         f.server.sendJson(Json{{"type", "connected"}});
         QTRY_COMPARE(events.count(), 1);
         QCOMPARE(f.client.connectedAt(), std::optional<QDateTime>(f.clock.now()));
+        QCOMPARE(changed.count(), 0);  // an event, not a change of state
         f.server.sendJson(Json{{"type", "agent-disconnected"}});
         QTRY_COMPARE(events.count(), 2);
         QCOMPARE(sessionEventsOf(events), (QList<SessionEvent>{SessionEvent::connected, SessionEvent::deviceLeft}));
