@@ -22,6 +22,9 @@
 #include <utility>
 
 #ifdef Q_OS_WIN
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
 #  include <windows.h>
 #endif
 
