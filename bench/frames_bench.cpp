@@ -289,8 +289,13 @@ int main(int argc, char** argv)
     std::printf("any cause: worst render %.2f ms, worst event-loop gap %.2f ms; load average %s\n", worstRenderMs,
                 worstGapMs, qPrintable(loadAverage()));
     std::printf("bare TurboJPEG decode: %.2f ms CPU a frame (1/2 scale: %.2f ms)\n", base.fullCpuMs, base.halfCpuMs);
-    std::printf("console CPU: %.2f ms a frame = %.2fx the bare decode (sender thread excluded: %.2f s)\n",
-                cpuPerFrameMs, cpuPerFrameMs / base.fullCpuMs, serverCpu);
+    const double perPicture = consoleCpu * 1000 / double(std::max<qint64>(st.decoded, 1));
+    const double workerPerPicture = st.workerCpuMs / double(std::max<qint64>(st.decoded, 1));
+    std::printf("console CPU (whole process but the sender): %.2f ms a received frame = %.2fx the bare decode; "
+                "%.2f ms a decoded picture = %.2fx\n",
+                cpuPerFrameMs, cpuPerFrameMs / base.fullCpuMs, perPicture, perPicture / base.fullCpuMs);
+    std::printf("decoder thread: %.2f ms CPU a picture = %.2fx the bare decode (room for %.0f pictures/s on a free core)\n",
+                workerPerPicture, workerPerPicture / base.fullCpuMs, 1000 / workerPerPicture);
 
     QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     senderThread.quit();

@@ -127,6 +127,42 @@ private slots:
         QCOMPARE(jpegScaleDenominator(frame, target), denominator);
     }
 
+    void exactPictureSize_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSizeF>("target");
+        QTest::addColumn<QSize>("exact");
+        QTest::newRow("not laid out") << QSize(960, 540) << QSizeF() << QSize(960, 540);
+        QTest::newRow("smaller target") << QSize(960, 540) << QSizeF(800, 450) << QSize(800, 450);
+        QTest::newRow("rounded") << QSize(1920, 1080) << QSizeF(1000.4, 562.5) << QSize(1000, 563);
+        QTest::newRow("never enlarged") << QSize(1920, 1080) << QSizeF(3840, 2160) << QSize(1920, 1080);
+    }
+    void exactPictureSize()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSizeF, target);
+        QFETCH(QSize, exact);
+        QCOMPARE(::exactPictureSize(picture, target), exact);
+    }
+
+    void softwareRendererGetsPicturesAtTheirDrawnSize()
+    {
+        Stage s(QSize(800, 450));
+        s.view->setImageSize(QSizeF(1920, 1080));
+        s.show();
+        if (s.window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("needs the software scene graph backend");
+        const qreal dpr = s.window.effectiveDevicePixelRatio();
+        QVERIFY(s.frame(jpeg(QSize(1920, 1080), Qt::red, Qt::blue)));
+        QCOMPARE(s.view->pictureSize(), (QSizeF(800, 450) * dpr).toSize());
+        // The window grows: the last frame is decoded again for the new size.
+        QSignalSpy ready(s.view, &RemoteScreenView::pictureReady);
+        s.view->setSize(QSizeF(1000, 562.5));
+        QVERIFY(ready.wait(5000));
+        QCOMPARE(s.view->pictureSize(), (QSizeF(1000, 562.5) * dpr).toSize());
+        QCOMPARE(s.view->frameStats().received, 2);
+    }
+
     void framesAreDrawnIntoTheContainRect()
     {
         Stage s;

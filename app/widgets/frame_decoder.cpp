@@ -3,6 +3,16 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <ctime>
+
+namespace {
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000 + double(ts.tv_nsec) / 1e6;
+}
+}  // namespace
 
 int jpegScaleDenominator(QSize frame, QSizeF target)
 {
@@ -18,6 +28,16 @@ int jpegScaleDenominator(QSize frame, QSizeF target)
     return 1;
 }
 
+QSize exactPictureSize(QSize picture, QSizeF target)
+{
+    if (!(target.width() > 0) || !(target.height() > 0))
+        return picture;
+    const QSize t = target.toSize();
+    if (t.width() >= picture.width() || t.height() >= picture.height() || t.isEmpty())
+        return picture;
+    return t;
+}
+
 namespace frame_decoder_detail {
 
 // Lives on the decoder thread; owns the TurboJPEG handle. Results go back
@@ -31,8 +51,9 @@ public:
             tjDestroy(_handle);
     }
 
-    void decode(const QByteArray& jpeg, QSizeF target)
+    void decode(const QByteArray& jpeg, QSizeF target, bool exactSize)
     {
+        _started = threadCpuMs();
         if (!_handle)
             _handle = tjInitDecompress();
         auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
@@ -59,6 +80,11 @@ public:
                 return;
             }
         }
+        if (exactSize) {
+            const QSize exact = exactPictureSize(picture.size(), target);
+            if (exact != picture.size())
+                picture = picture.scaled(exact, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         done(picture, frameSize, d);
     }
 
@@ -68,12 +94,16 @@ private:
         // The decoder outlives the thread (its destructor joins it), and a
         // call still queued when it goes away is discarded with it.
         QMetaObject::invokeMethod(
-            _decoder, [d = _decoder, picture, frameSize, denominator] { d->_onDone(picture, frameSize, denominator); },
+            _decoder,
+            [d = _decoder, picture, frameSize, denominator, cpu = threadCpuMs() - _started] {
+                d->_onDone(picture, frameSize, denominator, cpu);
+            },
             Qt::QueuedConnection);
     }
 
     FrameDecoder* _decoder;
     tjhandle _handle = nullptr;
+    double _started = 0;
 };
 
 }  // namespace frame_decoder_detail
@@ -95,32 +125,35 @@ FrameDecoder::~FrameDecoder()
     _thread.wait();
 }
 
-void FrameDecoder::submit(const QByteArray& jpeg, QSizeF target)
+void FrameDecoder::submit(const QByteArray& jpeg, QSizeF target, bool exactSize)
 {
     ++_stats.received;
+    Job job{jpeg, target, exactSize};
     if (_busy) {
         if (_waiting)
             ++_stats.dropped;
-        _waiting.emplace(jpeg, target);
+        _waiting = std::move(job);
         return;
     }
-    _dispatch(jpeg, target);
+    _dispatch(std::move(job));
 }
 
-void FrameDecoder::_dispatch(const QByteArray& jpeg, QSizeF target)
+void FrameDecoder::_dispatch(Job job)
 {
     _busy = true;
-    QMetaObject::invokeMethod(_worker, [w = _worker, jpeg, target] { w->decode(jpeg, target); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        _worker, [w = _worker, job = std::move(job)] { w->decode(job.jpeg, job.target, job.exactSize); },
+        Qt::QueuedConnection);
 }
 
-void FrameDecoder::_onDone(const QImage& picture, QSize frameSize, int denominator)
+void FrameDecoder::_onDone(const QImage& picture, QSize frameSize, int denominator, double cpuMs)
 {
     _busy = false;
+    _stats.workerCpuMs += cpuMs;
     if (_waiting) {
-        auto [jpeg, target] = std::move(*_waiting);
+        Job next = std::move(*_waiting);
         _waiting.reset();
-        _dispatch(jpeg, target);
+        _dispatch(std::move(next));
     }
     if (picture.isNull()) {
         ++_stats.failed;

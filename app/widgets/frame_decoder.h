@@ -7,7 +7,10 @@
 //
 // When the picture is shown at half its size or less (in device pixels), the
 // worker decodes at 1/2 or 1/4 scale: libjpeg-turbo's DCT scaling does less
-// work and the SIMD paths cover exactly these two factors.
+// work and the SIMD paths cover exactly these two factors. For a renderer
+// without a GPU (Qt Quick's software backend) it can also resample the
+// picture to exactly the size it is drawn at, because that renderer scales
+// on the UI thread and far more slowly than a worker does.
 
 #include <QByteArray>
 #include <QImage>
@@ -24,7 +27,12 @@ struct FrameStats {
     std::int64_t decoded = 0;   // pictures delivered by `decoded`
     std::int64_t failed = 0;    // frames the decoder could not read
     std::int64_t dropped = 0;   // frames replaced while waiting (never decoded)
+    double workerCpuMs = 0;     // CPU time the worker spent on them (benchmarks)
 };
+
+// The size a picture of `picture` pixels is resampled to for drawing at
+// `target` device pixels: the target rounded, never larger than the picture.
+QSize exactPictureSize(QSize picture, QSizeF target);
 
 // The scale denominator (1, 2 or 4) for a frame of `frame` pixels shown at
 // `target` device pixels: the largest whose result still covers the target.
@@ -43,8 +51,9 @@ public:
     ~FrameDecoder() override;
 
     // Queues `jpeg` for decoding, replacing a frame that is still waiting.
-    // `target`: device-pixel size at which the picture is drawn.
-    void submit(const QByteArray& jpeg, QSizeF target);
+    // `target`: device-pixel size at which the picture is drawn; with
+    // `exactSize` a larger picture is scaled down to it.
+    void submit(const QByteArray& jpeg, QSizeF target, bool exactSize = false);
     const FrameStats& stats() const { return _stats; }
     bool busy() const { return _busy; }
 
@@ -55,12 +64,17 @@ signals:
 
 private:
     friend class frame_decoder_detail::Worker;
-    void _dispatch(const QByteArray& jpeg, QSizeF target);
-    void _onDone(const QImage& picture, QSize frameSize, int denominator);
+    struct Job {
+        QByteArray jpeg;
+        QSizeF target;
+        bool exactSize;
+    };
+    void _dispatch(Job job);
+    void _onDone(const QImage& picture, QSize frameSize, int denominator, double cpuMs);
 
     QThread _thread;
     frame_decoder_detail::Worker* _worker = nullptr;
     bool _busy = false;
-    std::optional<std::pair<QByteArray, QSizeF>> _waiting;
+    std::optional<Job> _waiting;
     FrameStats _stats;
 };

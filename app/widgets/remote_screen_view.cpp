@@ -122,6 +122,7 @@ void RemoteScreenView::setImageSize(const QSizeF& size)
     _imageSize = size;
     _layout();
     update();
+    _refreshPicture();
     emit imageSizeChanged();
 }
 
@@ -150,8 +151,7 @@ void RemoteScreenView::setKeyHandler(QObject* handler)
 void RemoteScreenView::showFrame(const QByteArray& jpeg)
 {
     _lastFrame = jpeg;
-    _redecodeAsked = false;
-    _decoder.submit(jpeg, _targetDevicePixels());
+    _decoder.submit(jpeg, _targetDevicePixels(), _exactPictures());
 }
 
 QSizeF RemoteScreenView::_targetDevicePixels() const
@@ -162,31 +162,54 @@ QSizeF RemoteScreenView::_targetDevicePixels() const
     return _controller->imageRect().size() * _controller->scale() * dpr;
 }
 
+bool RemoteScreenView::_exactPictures() const
+{
+    const QQuickWindow* w = window();
+    if (w && w->rendererInterface())
+        return w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    return QQuickWindow::graphicsApi() == QSGRendererInterface::Software;
+}
+
+bool RemoteScreenView::_pictureOutOfDate() const
+{
+    if (_lastFrame.isEmpty() || _picture.isNull() || _frameSize.isEmpty())
+        return false;
+    const QSizeF target = _targetDevicePixels();
+    const int d = jpegScaleDenominator(_frameSize, target);
+    if (d < _pictureDenominator)
+        return true;  // zoomed in past what the scaled-down picture holds
+    if (!_exactPictures())
+        return false;
+    const QSize decoded((_frameSize.width() + d - 1) / d, (_frameSize.height() + d - 1) / d);
+    return exactPictureSize(decoded, target) != _picture.size();
+}
+
+void RemoteScreenView::_refreshPicture()
+{
+    // Frames may not come often (a still screen): decode the last one again
+    // for the new size. The decoder coalesces a burst of such requests.
+    if (_pictureOutOfDate() && !_decoder.busy())
+        _decoder.submit(_lastFrame, _targetDevicePixels(), _exactPictures());
+}
+
 void RemoteScreenView::_onDecoded(const QImage& picture, QSize frameSize, int denominator)
 {
-    Q_UNUSED(frameSize);
     const bool first = _picture.isNull();
     _picture = picture;
+    _frameSize = frameSize;
     _pictureDenominator = denominator;
     _pictureDirty = true;
     update();
     emit pictureReady();
     if (first)
         emit hasPictureChanged();
+    _refreshPicture();  // the zoom or the size may have changed meanwhile
 }
 
 void RemoteScreenView::_onControllerChanged()
 {
     update();  // only the transform changes
-    // Zoomed in past what a scaled-down picture can show: decode the last
-    // frame again at the size now needed (frames may not come often).
-    if (_pictureDenominator > 1 && !_redecodeAsked && !_lastFrame.isEmpty()) {
-        const QSize frame = _picture.size() * _pictureDenominator;
-        if (jpegScaleDenominator(frame, _targetDevicePixels()) < _pictureDenominator) {
-            _redecodeAsked = true;
-            _decoder.submit(_lastFrame, _targetDevicePixels());
-        }
-    }
+    _refreshPicture();
 }
 
 // ---- layout and drawing ----
@@ -205,6 +228,7 @@ void RemoteScreenView::geometryChange(const QRectF& newGeometry, const QRectF& o
     if (newGeometry.size() != oldGeometry.size()) {
         _layout();
         update();
+        _refreshPicture();
     }
 }
 

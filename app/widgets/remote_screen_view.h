@@ -93,6 +93,7 @@ public:
     std::int64_t picturesShown() const { return _shown; }
     // DCT scale denominator of the picture on screen (1 = full size).
     int pictureDenominator() const { return _pictureDenominator; }
+    QSize pictureSize() const { return _picture.size(); }
     PointerInput& pointerInput() { return *_input; }
     RippleItem* ripple() const { return _ripple; }
 
@@ -131,6 +132,10 @@ private:
     void _onControllerChanged();
     void _onDecoded(const QImage& picture, QSize frameSize, int denominator);
     QSizeF _targetDevicePixels() const;
+    // Pictures are resampled to their drawn size (renderers without a GPU).
+    bool _exactPictures() const;
+    bool _pictureOutOfDate() const;
+    void _refreshPicture();
     bool _passKey(QKeyEvent* event);
     void _takeFocusOnce();
 
@@ -149,9 +154,9 @@ private:
     FrameDecoder _decoder;
     QByteArray _lastFrame;     // kept to decode again at full size after a zoom
     QImage _picture;           // the picture on screen
+    QSize _frameSize;          // pixel size of the frame it came from
     int _pictureDenominator = 1;
     bool _pictureDirty = false;  // a new picture waits for the next sync
-    bool _redecodeAsked = false;
     std::int64_t _shown = 0;
     bool _focusTaken = false;
     bool _mouseOnTouchPath = false;  // a stylus press is being followed
