@@ -69,7 +69,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.model->frameCount() >= 3, kWait);
         const int counted = s.model->frameCount();
         s.clock.advance(Millis(1000));
-        QVERIFY(s.model->fps() >= counted);
+        QCOMPARE(s.model->fps(), counted);  // nothing runs between the read and the tick
         QVERIFY2(s.model->subtitle().endsWith(QStringLiteral("%1 fps").arg(s.model->fps())),
                  qPrintable(s.model->subtitle()));
         QCOMPARE(s.model->clockText(), QStringLiteral("00:00:01"));
