@@ -99,7 +99,7 @@ private slots:
         QTest::newRow("no marker where one belongs") << noMarker << QSizeF();
         QByteArray zeroLength = bytes({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x00});
         zeroLength.append(bytes({0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x20, 0x03}));
-        QTest::newRow("zero-length segment still advances") << zeroLength << QSizeF(32, 16);
+        QTest::newRow("zero-length segment ends the walk") << zeroLength << QSizeF();
     }
     void jpegSizeReadsTheFirstStartOfFrame()
     {
@@ -136,7 +136,7 @@ private slots:
 
     void framesBeforeConnectedShowAtOnceWithoutClockOrFps()
     {
-        Fixture f(QString());
+        Fixture f{QString()};
         f.model->_onFrame(jpeg1280x800());
         QCOMPARE(f.model->state(), SessionScreenModel::ScreenState::showing);
         QVERIFY(!f.model->live());

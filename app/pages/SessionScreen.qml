@@ -93,7 +93,7 @@ Page {
 
             IconButton {
                 objectName: "backButton"
-                icon: "arrow_back"
+                iconName: "arrow_back"
                 iconColor: "white"
                 onClicked: m._leave()
             }
@@ -128,7 +128,7 @@ Page {
             IconButton {
                 objectName: "shortcutMenuButton"
                 visible: m.showShortcutMenu
-                icon: "keyboard"
+                iconName: "keyboard"
                 iconColor: "white"
                 tip: SessionBar.shortcutsTip
                 onClicked: topShortcutMenu.open()
@@ -142,7 +142,7 @@ Page {
             IconButton {
                 objectName: "filesButton"
                 visible: m.showFilesButton
-                icon: "folder"
+                iconName: "folder"
                 iconColor: "white"
                 tip: "Fajlovi (slanje i preuzimanje)"
                 onClicked: m._toggleFiles()
@@ -347,7 +347,7 @@ Page {
                 onClicked: m.noticeAction()
             }
             IconButton {
-                icon: "close"
+                iconName: "close"
                 iconColor: "#1B2226"
                 onClicked: m.dismissNotice()
             }

@@ -14,6 +14,7 @@
 #include "file_transfer.h"
 #include "models.h"
 #include "pages/key_input.h"
+#include "relay_client.h"
 #include "relay_types.h"
 #include "widgets/key_handler.h"
 #include "widgets/screen_view_controller.h"
@@ -32,7 +33,6 @@
 #include <optional>
 #include <vector>
 
-class RelayClient;
 
 // Width and height of a baseline or progressive JPEG, read from its first
 // start-of-frame segment without decoding; nothing when it cannot be read.

@@ -90,7 +90,7 @@ Rectangle {
         // 3. Zoom group.
         IconButton {
             objectName: "zoomOut"
-            icon: "remove"
+            iconName: "remove"
             iconColor: "white"
             tip: SessionBar.zoomOutTip
             enabled: SessionBar.canZoomOut(bar.scale)
@@ -114,7 +114,7 @@ Rectangle {
         }
         IconButton {
             objectName: "zoomIn"
-            icon: "add"
+            iconName: "add"
             iconColor: "white"
             tip: SessionBar.zoomInTip
             enabled: SessionBar.canZoomIn(bar.scale)
@@ -124,7 +124,7 @@ Rectangle {
         // 4. On-screen keyboard.
         IconButton {
             objectName: "keyboardButton"
-            icon: bar.keyboardOpen ? "keyboard_hide" : "keyboard"
+            iconName: bar.keyboardOpen ? "keyboard_hide" : "keyboard"
             iconColor: bar.keyboardOpen ? bar.lightBlue : "white"
             tip: SessionBar.keyboardTip(bar.keyboardOpen)
             // Keep the hidden field's focus while pressing, so the press toggles it.
@@ -136,7 +136,7 @@ Rectangle {
         IconButton {
             id: menuButton
             objectName: "barShortcutButton"
-            icon: "more_vert"
+            iconName: "more_vert"
             iconColor: "white"
             tip: SessionBar.shortcutsTip
             onClicked: shortcutMenu.open()
