@@ -124,6 +124,11 @@ private slots:
         }
         QVERIFY(client.lastError()->startsWith(QStringLiteral("Ne mogu da se povežem na server: ")));
         QTRY_COMPARE(errors.count(), 7);
+
+        // A new connect starts the count again.
+        client.connect(deadUrl(), QStringLiteral("u"), QStringLiteral("p"));
+        QTRY_COMPARE(client.state(), RelayState::error);
+        expectRetryAfter(clock, client, 2000);
     }
 
     void authedResetsTheBackoff()
@@ -481,6 +486,21 @@ private slots:
         QCOMPARE(f.server.connectionCount(), 1);
         QCOMPARE(events.count(), 0);
         QCOMPARE(errors.count(), 0);
+        QCOMPARE(f.client.lastError(), std::nullopt);
+    }
+
+    void disconnectWhileOpeningStopsEverything()
+    {
+        RelayFixture f;
+        bool opened = false, closed = false;
+        f.client.connect(f.server.url(), QStringLiteral("u"), QStringLiteral("p"), [&] { opened = true; });
+        f.client.disconnect([&] { closed = true; });
+        QCOMPARE(f.client.state(), RelayState::disconnected);
+        QTRY_VERIFY(opened && closed);  // the abandoned open still completes
+        f.clock.advance(Millis(120'000));
+        QTest::qWait(50);
+        QCOMPARE(f.client.state(), RelayState::disconnected);
+        QVERIFY(f.server.texts().isEmpty());
         QCOMPARE(f.client.lastError(), std::nullopt);
     }
 
