@@ -415,18 +415,28 @@ void TestRelaySim::filesAreListedAndMoveBothWays()
     QCOMPARE(text(c.take("file-done")["path"]), stored);
     QCOMPARE(sim.agentFile(dev, stored), std::optional<QByteArray>(data));
 
-    // Download it again: offer, accept, chunks of transfer 2, end.
-    c.frames.clear();
-    c.send({{"type", "file-get"}, {"tid", 2}, {"path", stored.toStdString()}});
-    QVERIFY(c.take("file-offer")["size"] == data.size());
-    c.send({{"type", "file-accept"}, {"tid", 2}});
-    QVERIFY(!c.take("file-end").is_null());
-    QByteArray received;
-    for (const QByteArray& b : c.frames) {
-        QVERIFY(b.startsWith(chunk(2, {})));
-        received += b.mid(8);
-    }
-    QCOMPARE(received, data);
+    // Download it again: offer, accept, chunks of the transfer, end.
+    const auto download = [&](int tid, const QString& path, Json* offer) {
+        c.frames.clear();
+        c.send({{"type", "file-get"}, {"tid", tid}, {"path", path.toStdString()}});
+        *offer = c.take("file-offer");
+        c.send({{"type", "file-accept"}, {"tid", tid}});
+        (void)c.take("file-end");
+        QByteArray received;
+        for (const QByteArray& b : c.frames)
+            if (b.startsWith(chunk(quint32(tid), {}))) received += b.mid(8);
+        return received;
+    };
+    Json offer;
+    QCOMPARE(download(2, stored, &offer), data);
+    QVERIFY(offer["size"] == data.size());
+
+    // A folder comes as "<name>.zip" holding its files.
+    const QByteArray zip = download(3, home + "\\Documents\\Računi", &offer);
+    QCOMPARE(text(offer["name"]), QStringLiteral("Računi.zip"));
+    QVERIFY(offer["size"] == zip.size());
+    QVERIFY(zip.startsWith("PK\x03\x04"));
+    QCOMPARE(int(quint8(zip[zip.size() - 12])), 12);  // entries in the end record
 }
 
 QTEST_MAIN(TestRelaySim)

@@ -9,8 +9,8 @@
 // 64 KiB chunks with at most 4 MiB unacknowledged and the socket's queue kept
 // short; uploads are acknowledged every 256 KiB. Generated files have
 // deterministic content made up on the fly; uploaded files keep their bytes
-// (up to 64 MiB in all, sizes only beyond that). Folders are not packed as
-// ZIP archives: a "file-get" of a folder is answered with "file-error".
+// (up to 64 MiB in all, sizes only beyond that). A "file-get" of a folder
+// offers "<folder>.zip": the folder's files, stored uncompressed.
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +71,7 @@ private:
     };
     struct Outgoing {
         QString path;  // empty for files pushed by the remote user
+        QByteArray packed;  // the whole content when it was made up front (a folder's ZIP)
         qint64 size = 0;
         qint64 sent = 0;
         qint64 acked = 0;
@@ -89,6 +90,7 @@ private:
     void addDir(const QString& path, const QDateTime& mtime);
     void addFile(const QString& path, qint64 size, const QDateTime& mtime);
     QByteArray chunkOf(const Outgoing& out, qint64 offset, qint64 length) const;
+    QByteArray zipOf(const QString& folder) const;
     void send(const Json& msg) const;
     void fail(qint64 tid, const QString& error) const;
 
