@@ -8,7 +8,7 @@
 // ends sessions, and while a session runs streams a synthetic desktop as JPEG
 // frames that reacts to the console's "input" messages.
 //
-// Used two ways: by the `relay-sim` program (scripts/demo, manual testing)
+// Used two ways: by the `relay-sim` program (demos, manual testing)
 // and by the tests, which run it in their own event loop and drive the fault
 // switches and device changes through this class.
 //
@@ -72,6 +72,9 @@ struct RelaySimOptions {
     bool neverAck = false;     // uploads to agents are never acknowledged ("file-ack")
 
     // ---- the simulated agent's screen ----
+    // A full 1920x1080 repaint and encode costs about 9 ms of CPU; tests that
+    // only need frames to arrive should pick a small size (320x180) or turn
+    // streaming off.
     int frameWidth = 1920, frameHeight = 1080, fps = 30, jpegQuality = 75;
     bool streamFrames = true;  // false: "connected" without any frames
 
