@@ -237,7 +237,12 @@ void runStep(RemoteEngine& engine, const std::string& step)
         SendMessageW(root, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
         recordWindow(engine.view);
     } else if (step == "url") {
-        record("open-file-url %d", engine.openUrl ? engine.openUrl(engine.openUrlData, "file:///C:/windows/notepad.exe") : -1);
+        if (!engine.openUrl) {
+            record("no-url-opener");
+            return;
+        }
+        record("open-file-url %d", engine.openUrl(engine.openUrlData, "file:///C:/windows/notepad.exe"));
+        record("open-web-url %d", engine.openUrl(engine.openUrlData, "https://kalmeno.rs/preuzmi/remote-1.3.exe?jezik=sr"));
     } else if (step == "close") {
         PostMessageW(root, WM_CLOSE, 0, 0);
     }

@@ -21,3 +21,8 @@ target_compile_options(runner_text_test PRIVATE -Wall -Wextra -Wpedantic)
 target_link_options(runner_text_test PRIVATE -static)
 target_link_libraries(runner_text_test PRIVATE shell32)
 set_target_properties(runner_text_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${REMOTE_WINE_BUNDLE_DIR})
+
+add_executable(url_receiver ${CMAKE_CURRENT_LIST_DIR}/url_receiver.cpp)
+target_compile_options(url_receiver PRIVATE -Wall -Wextra -Wpedantic)
+target_link_options(url_receiver PRIVATE -static)
+set_target_properties(url_receiver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${REMOTE_WINE_BUNDLE_DIR})

@@ -53,7 +53,7 @@ run_remote() {
   local dir=$1
   shift
   rm -f "$log"
-  REMOTE_DOUBLE_LOG="Z:$log" timeout 60 wine "$dir/remote.exe" "$@" </dev/null >"$work/$scenario.out" 2>&1
+  REMOTE_DOUBLE_LOG="Z:$log" timeout 120 wine "$dir/remote.exe" "$@" </dev/null >"$work/$scenario.out" 2>&1
   code=$?
 }
 
@@ -104,9 +104,18 @@ case "$scenario" in
   window-96)
     set_dpi 96
     remove_light_theme
+    # The "browser" of this prefix records what it was asked to open.
+    wine reg add 'HKLM\Software\Classes\https\shell\open\command' /ve \
+      /d "\"Z:$(echo "$bundle" | tr / '\\')\\url_receiver.exe\" \"%1\"" /f </dev/null >/dev/null 2>&1
+    rm -f "$work/browser.log"
+    export REMOTE_URL_RECEIVER_LOG="Z:$work/browser.log"
     export REMOTE_DOUBLE_SCRIPT=probe,fonts,theme-light,url,close
     run_remote "$bundle" "ž ćao" --flag "" "日本"
     expect_exit 0
+    for _ in $(seq 50); do [ -s "$work/browser.log" ] && break; sleep 0.2; done
+    expect_line "open-web-url 1"
+    grep -Fxq "browser https://kalmeno.rs/preuzmi/remote-1.3.exe?jezik=sr" "$work/browser.log" 2>/dev/null \
+      || fail "the browser was not asked to open the update address"
     expect_line "window 10 10 1360 820"
     expect_common_window
     # The value is missing: the title bar is left alone until it can be read.

@@ -11,13 +11,13 @@ set(wine_bundle ${REMOTE_WINDOWS_BUILD_DIR}/wine-bundle)
 set(wine_work ${CMAKE_BINARY_DIR}/wine)
 
 add_test(NAME wine_prefix COMMAND ${wine_script} prefix ${wine_bundle} ${wine_work})
-set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
 add_test(NAME wine_server_stop COMMAND ${wine_script} stop ${wine_bundle} ${wine_work})
 set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 foreach(scenario text window-96 window-144 view-fails engine-fails no-module)
   add_test(NAME wine_runner_${scenario} COMMAND ${wine_script} ${scenario} ${wine_bundle} ${wine_work})
-  set_tests_properties(wine_runner_${scenario} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+  set_tests_properties(wine_runner_${scenario} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endforeach()
 
 get_property(wine_tests DIRECTORY PROPERTY TESTS)
