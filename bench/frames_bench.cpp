@@ -1,8 +1,10 @@
-// Screen frames end to end: 1920x1080 JPEG frames at 60 fps over a loopback
-// WebSocket into a RemoteScreenView on screen, against a bare TurboJPEG
-// decode of the same frames measured in the same run.
+// Screen frames end to end: 1920x1080 JPEG frames at 60 fps into a
+// RemoteScreenView on screen, against a bare TurboJPEG decode of the same
+// frames measured in the same run. By default the frames come from the relay
+// simulator (its agent's desktop) through RelayClient, the console's real
+// path; `--source loopback` sends pre-encoded frames over a bare WebSocket.
 //
-//   frames_bench [--seconds N] [--fps N] [--window WxH] [--quality Q]
+//   frames_bench [--source sim|loopback] [--seconds N] [--fps N] [--window WxH] [--quality Q]
 //
 // Prints: frames shown per second, frames dropped (received but never put on
 // screen), the longest UI-thread stall caused by a frame (receiving it plus
@@ -11,8 +13,9 @@
 // to the bare decode. The sender runs on its own thread and its CPU time is
 // not counted for the console.
 
-#include "agent_screen.h"
 #include "jpeg_encoder.h"
+#include "relay_client.h"
+#include "relay_sim.h"
 #include "sim_desktop.h"
 #include "widgets/remote_screen_view.h"
 #include "widgets/screen_view_controller.h"
@@ -146,37 +149,34 @@ private:
     QElapsedTimer _clock;
 };
 
+double threadCpuOf(QObject* objectInThread)
+{
+    double cpu = 0;
+    QMetaObject::invokeMethod(objectInThread, [&] { cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID); },
+                              Qt::BlockingQueuedConnection);
+    return cpu;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOptions({{"seconds", "Streaming time.", "s", "10"},
+    parser.addOptions({{"source", "sim: relay simulator + RelayClient; loopback: pre-encoded frames over a bare "
+                                  "WebSocket.", "sim|loopback", "sim"},
+                       {"seconds", "Streaming time.", "s", "10"},
                        {"fps", "Frame rate sent.", "n", "60"},
                        {"window", "Window size.", "WxH", "1280x720"},
                        {"quality", "JPEG quality.", "q", "75"},
-                       {"distinct", "Distinct frames.", "n", "60"}});
+                       {"distinct", "Distinct frames (loopback).", "n", "60"}});
     parser.process(app);
+    const bool viaSim = parser.value("source") != "loopback";
     const int seconds = parser.value("seconds").toInt();
     const int fps = parser.value("fps").toInt();
+    const int quality = parser.value("quality").toInt();
     const QStringList wh = parser.value("window").split('x');
     const QSize windowSize(wh.value(0).toInt(), wh.value(1).toInt());
-
-    std::printf("encoding %d distinct 1920x1080 frames...\n", parser.value("distinct").toInt());
-    const std::vector<QByteArray> frames = makeFrames(parser.value("distinct").toInt(), parser.value("quality").toInt());
-    qint64 bytes = 0;
-    for (const QByteArray& f : frames)
-        bytes += f.size();
-    const Baseline base = bareDecode(frames, 3);
-
-    // Sender on its own thread.
-    QThread senderThread;
-    senderThread.start();
-    auto* server = new FrameServer(frames, fps, seconds);
-    server->moveToThread(&senderThread);
-    quint16 port = 0;
-    QMetaObject::invokeMethod(server, [&] { port = server->listen(); }, Qt::BlockingQueuedConnection);
 
     // The console side: a window with the view filling it.
     QQuickWindow window;
@@ -189,10 +189,61 @@ int main(int argc, char** argv)
     view->setInputSink([](const Json&) {});
     window.show();
 
-    // UI-thread time spent on frames: receiving (showFrame) and the scene
-    // graph sync that uploads a new picture.
-    // Wall time suffers from the machine's load (other threads and processes
-    // preempt the UI thread); the thread's own CPU time does not.
+    // The sending side, on its own thread.
+    QThread senderThread;
+    senderThread.start();
+    QObject* sender = nullptr;
+    RelayClient relay;
+    QWebSocket socket;
+    std::vector<QByteArray> sample;  // frames kept for the baseline decode
+    if (viaSim) {
+        RelaySimOptions opts;
+        opts.fps = fps;
+        opts.jpegQuality = quality;
+        QUrl url;
+        QString device;
+        // Made on its thread, so that every object it creates lives there too.
+        RelaySim* sim = nullptr;
+        QObject anchor;
+        anchor.moveToThread(&senderThread);
+        QMetaObject::invokeMethod(&anchor, [&] {
+            sim = new RelaySim(opts);
+            sim->listen(0);
+            url = sim->url();
+            device = sim->firstOnlineFreeDevice();
+            if (qEnvironmentVariableIsSet("FRAMES_BENCH_DEBUG"))
+                std::printf("sim at %s, device %s\n", qPrintable(url.toString()), qPrintable(device));
+        }, Qt::BlockingQueuedConnection);
+        sender = sim;
+        // Frames take the console's real path: RelayClient::frames into the view.
+        view->setRelay(&relay);
+        QObject::connect(&relay, &RelayClient::changed, &relay, [&relay, asked = false, device]() mutable {
+            if (qEnvironmentVariableIsSet("FRAMES_BENCH_DEBUG"))
+                std::printf("relay state %d %s\n", int(relay.state()), qPrintable(relay.lastErrorText()));
+            if (!asked && relay.state() == RelayState::authed) {
+                asked = true;
+                // After the handler that announced the state has returned.
+                QTimer::singleShot(0, &relay, [&relay, device] { relay.connectToDevice(device); });
+            }
+        });
+        relay.connect(url.toString(), opts.user, opts.password);
+    } else {
+        std::printf("encoding %d distinct 1920x1080 frames...\n", parser.value("distinct").toInt());
+        sample = makeFrames(parser.value("distinct").toInt(), quality);
+        auto* server = new FrameServer(sample, fps, seconds);
+        server->moveToThread(&senderThread);
+        quint16 port = 0;
+        QMetaObject::invokeMethod(server, [&] { port = server->listen(); }, Qt::BlockingQueuedConnection);
+        sender = server;
+        socket.setMaxAllowedIncomingMessageSize(16 * 1024 * 1024);
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, view, &RemoteScreenView::showFrame);
+        socket.open(QUrl(QString("ws://127.0.0.1:%1").arg(port)));
+    }
+
+    // UI-thread time spent on frames: receiving (the view's frame slot) and
+    // the scene-graph sync that uploads a new picture. Wall time suffers from
+    // the machine's load (other threads and processes preempt the UI thread);
+    // the thread's own CPU time does not.
     double worstReceiveMs = 0, worstReceiveCpuMs = 0, worstSyncMs = 0, worstSyncCpuMs = 0;
     double worstRenderMs = 0, worstGapMs = 0;
     QElapsedTimer syncClock, renderClock;
@@ -227,59 +278,90 @@ int main(int argc, char** argv)
         lastProbe = now;
     });
 
-    QWebSocket client;
-    client.setMaxAllowedIncomingMessageSize(16 * 1024 * 1024);
+    // Slots run in connection order: `before` was connected ahead of the
+    // view's own slot and `after` behind it, so together they bracket it.
     qint64 received = 0;
-    QElapsedTimer streamClock;
-    double cpu0 = 0;
+    QElapsedTimer streamClock, frameClock;
+    double cpu0 = 0, senderCpu0 = 0, frameCpu0 = 0;
     qint64 shown0 = 0;
-    QObject::connect(&client, &QWebSocket::binaryMessageReceived, [&](const QByteArray& jpeg) {
+    auto before = [&](const QByteArray& jpeg) {
         if (received == 0) {
             streamClock.start();
             cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            senderCpu0 = threadCpuOf(sender);
             shown0 = view->picturesShown();
             probeClock.start();
             probe.start(1);
         }
         ++received;
-        QElapsedTimer t;
-        t.start();
-        const double c0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        view->showFrame(jpeg);
-        worstReceiveCpuMs = std::max(worstReceiveCpuMs, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1000);
-        worstReceiveMs = std::max(worstReceiveMs, t.nsecsElapsed() / 1e6);
-    });
+        if (viaSim && received % 5 == 1 && sample.size() < 120)
+            sample.push_back(jpeg);
+        frameClock.start();
+        frameCpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    };
+    auto after = [&] {
+        worstReceiveCpuMs = std::max(worstReceiveCpuMs, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - frameCpu0) * 1000);
+        worstReceiveMs = std::max(worstReceiveMs, frameClock.nsecsElapsed() / 1e6);
+    };
+    if (viaSim) {
+        // Re-made in this order: before, the view's slot, after.
+        view->setRelay(nullptr);
+        QObject::connect(&relay, &RelayClient::frames, &relay, before);
+        view->setRelay(&relay);
+        QObject::connect(&relay, &RelayClient::frames, &relay, after);
+    } else {
+        QObject::disconnect(&socket, &QWebSocket::binaryMessageReceived, view, &RemoteScreenView::showFrame);
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, before);
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, view, &RemoteScreenView::showFrame);
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, after);
+    }
 
     const qint64 expected = qint64(fps) * seconds;
     QTimer watchdog;
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (received >= expected)
+        if (received >= expected || (received > 0 && streamClock.elapsed() > seconds * 1000 + 500))
             app.quit();
     });
     watchdog.start(50);
     QTimer::singleShot((seconds + 20) * 1000, &app, &QGuiApplication::quit);
-    client.open(QUrl(QString("ws://127.0.0.1:%1").arg(port)));
     app.exec();
-    // Let the last picture reach the screen.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-
     const double elapsed = streamClock.nsecsElapsed() / 1e9;
-    double serverCpu = 0;
-    QMetaObject::invokeMethod(server, [&] { serverCpu = server->cpuSeconds(); }, Qt::BlockingQueuedConnection);
-    const double consoleCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - serverCpu;
+    const double senderCpu = threadCpuOf(sender) - senderCpu0;
+    const double consoleCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - senderCpu;
     const qint64 shown = view->picturesShown() - shown0;
-    const FrameStats& st = view->frameStats();
+    const FrameStats st = view->frameStats();
+    if (viaSim && qEnvironmentVariableIsSet("FRAMES_BENCH_DEBUG")) {
+        auto* sim = static_cast<RelaySim*>(sender);
+        QMetaObject::invokeMethod(sim, [sim] {
+            for (const auto& m : sim->receivedMessages())
+                std::printf("sim got %s\n", m.dump().c_str());
+            std::printf("session device '%s'\n", qPrintable(sim->sessionDevice()));
+        }, Qt::BlockingQueuedConnection);
+    }
+    if (viaSim)
+        relay.disconnect();
+    QMetaObject::invokeMethod(sender, [sender] { delete sender; }, Qt::BlockingQueuedConnection);
+    senderThread.quit();
+    senderThread.wait();
+
+    if (sample.empty()) {
+        std::printf("no frame arrived\n");
+        return 1;
+    }
+    qint64 bytes = 0;
+    for (const QByteArray& f : sample)
+        bytes += f.size();
+    const Baseline base = bareDecode(sample, viaSim ? 2 : 3);
     const double cpuPerFrameMs = consoleCpu * 1000 / double(std::max<qint64>(received, 1));
 
-    std::printf("\nplatform %s, scene graph backend '%s', window %dx%d, dpr %.2f, picture scale 1/%d\n",
+    std::printf("\nsource %s; platform %s, scene graph backend '%s', window %dx%d, dpr %.2f, picture scale 1/%d, "
+                "picture %dx%d\n",
+                viaSim ? "relay simulator -> RelayClient" : "loopback WebSocket",
                 qPrintable(QGuiApplication::platformName()), qPrintable(QQuickWindow::sceneGraphBackend()),
                 windowSize.width(), windowSize.height(), window.effectiveDevicePixelRatio(),
-                view->pictureDenominator());
+                view->pictureDenominator(), view->pictureSize().width(), view->pictureSize().height());
     std::printf("frames: %lld received in %.2f s (sent at %d fps), average %lld KiB\n", (long long)received,
-                elapsed, fps, (long long)(bytes / qint64(frames.size()) / 1024));
+                elapsed, fps, (long long)(bytes / qint64(sample.size()) / 1024));
     std::printf("shown: %lld pictures, %.1f fps\n", (long long)shown, shown / elapsed);
     std::printf("dropped: %lld (decoder mailbox replaced %lld, decoded but superseded before a sync %lld, unreadable %lld)\n",
                 (long long)(received - shown), (long long)st.dropped,
@@ -291,14 +373,10 @@ int main(int argc, char** argv)
     std::printf("bare TurboJPEG decode: %.2f ms CPU a frame (1/2 scale: %.2f ms)\n", base.fullCpuMs, base.halfCpuMs);
     const double perPicture = consoleCpu * 1000 / double(std::max<qint64>(st.decoded, 1));
     const double workerPerPicture = st.workerCpuMs / double(std::max<qint64>(st.decoded, 1));
-    std::printf("console CPU (whole process but the sender): %.2f ms a received frame = %.2fx the bare decode; "
-                "%.2f ms a decoded picture = %.2fx\n",
-                cpuPerFrameMs, cpuPerFrameMs / base.fullCpuMs, perPicture, perPicture / base.fullCpuMs);
+    std::printf("console CPU (whole process but the sender thread, %.2f s): %.2f ms a received frame = %.2fx the "
+                "bare decode; %.2f ms a decoded picture = %.2fx\n",
+                senderCpu, cpuPerFrameMs, cpuPerFrameMs / base.fullCpuMs, perPicture, perPicture / base.fullCpuMs);
     std::printf("decoder thread: %.2f ms CPU a picture = %.2fx the bare decode (room for %.0f pictures/s on a free core)\n",
                 workerPerPicture, workerPerPicture / base.fullCpuMs, 1000 / workerPerPicture);
-
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    senderThread.quit();
-    senderThread.wait();
     return 0;
 }
