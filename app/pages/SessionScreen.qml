@@ -81,10 +81,10 @@ Page {
 
     header: ToolBar {
         objectName: "sessionTopBar"
-        Material.background: "#111827"
         Material.foreground: "white"
         Material.theme: Material.Dark
         implicitHeight: 56
+        background: Rectangle { color: "#111827" }
 
         RowLayout {
             anchors.fill: parent
@@ -398,7 +398,7 @@ Page {
         width: m.dialogWidth
         height: m.dialogHeight
         padding: 0
-        closePolicy: Popup.CloseOnEscape
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
         background: Rectangle {
             radius: 16
