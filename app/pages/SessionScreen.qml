@@ -171,11 +171,15 @@ Page {
                 objectName: "endButton"
                 text: m.endButtonText
                 font.capitalization: Font.MixedCase
-                Material.background: "#DC2626"
-                Material.foreground: "white"
-                Material.elevation: 0
                 focusPolicy: Qt.NoFocus
+                leftPadding: 14
+                rightPadding: 16
                 onClicked: m._leave()
+                background: Rectangle {
+                    implicitHeight: 36
+                    radius: 18
+                    color: endButton.down ? "#B91C1C" : endButton.hovered ? "#EF4444" : "#DC2626"
+                }
                 contentItem: RowLayout {
                     spacing: 6
                     Icon {
@@ -488,13 +492,27 @@ Page {
                     horizontalAlignment: Text.AlignHCenter
                 }
                 Button {
+                    id: backButton
                     objectName: "backToList"
                     Layout.topMargin: 18
                     Layout.alignment: Qt.AlignHCenter
                     text: "Nazad na listu"
-                    highlighted: true
-                    font.capitalization: Font.MixedCase
+                    leftPadding: 24
+                    rightPadding: 24
                     onClicked: overlay.back()
+                    contentItem: Text {
+                        text: backButton.text
+                        color: Theme.onPrimary
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 20
+                        color: backButton.down ? Qt.darker(Theme.primary, 1.2) : Theme.primary
+                    }
                 }
             }
         }
