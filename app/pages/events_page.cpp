@@ -1,0 +1,97 @@
+#include "events_page.h"
+
+#include "event_tile.h"
+#include "relay_client.h"
+#include "sessions_page.h"
+
+#include <set>
+
+QStringList eventDeviceChoices(const std::vector<RelayEvent>& events, const TitleOf& titleOf)
+{
+    std::set<QString> titles;
+    for (const auto& e : events)
+        titles.insert(titleOf(e.deviceId));
+    return QStringList(titles.begin(), titles.end());
+}
+
+std::vector<const RelayEvent*> filterEvents(const std::vector<RelayEvent>& events, EventKind kind,
+                                            const std::optional<QString>& deviceTitle, const TitleOf& titleOf)
+{
+    std::vector<const RelayEvent*> shown;
+    for (const auto& e : events) {
+        if (kind == EventKind::availability && e.type != QLatin1String("online") && e.type != QLatin1String("offline"))
+            continue;
+        if (kind == EventKind::sessions && !e.type.startsWith(QLatin1String("session")))
+            continue;
+        if (deviceTitle && titleOf(e.deviceId) != *deviceTitle)
+            continue;
+        shown.push_back(&e);
+    }
+    return shown;
+}
+
+EventsPageModel::EventsPageModel(QObject* parent) : QObject(parent) {}
+
+void EventsPageModel::setRelay(RelayClient* relay)
+{
+    if (_relay == relay)
+        return;
+    _relay = relay;
+    emit relayChanged();
+    _load();
+}
+
+void EventsPageModel::setKind(EventKind kind)
+{
+    _kind = kind;
+    _recompute();
+}
+
+QVariant EventsPageModel::device() const { return toVariant(_device); }
+
+void EventsPageModel::setDevice(const QVariant& device)
+{
+    _device = optionalText(device);
+    _recompute();
+}
+
+void EventsPageModel::reload() { _load(); }
+
+QString EventsPageModel::title(const QString& deviceId) const
+{
+    const Device* d = _relay ? _relay->deviceById(deviceId) : nullptr;
+    return d ? d->title() : deviceId;
+}
+
+void EventsPageModel::_load()
+{
+    if (!_relay)
+        return;
+    const int seq = ++_loadSeq;
+    _state = LoadState::loading;
+    _error.clear();
+    emit changed();
+    _relay->fetchEvents(2000, std::nullopt, this, [this, seq](Result<std::vector<RelayEvent>> result) {
+        if (seq != _loadSeq)
+            return;
+        if (result) {
+            _events = result.take();
+            _state = LoadState::done;
+        } else {
+            _events.clear();
+            _error = result.failure().text();
+            _state = LoadState::failed;
+        }
+        _recompute();
+    });
+}
+
+void EventsPageModel::_recompute()
+{
+    const TitleOf titleOf = [this](const QString& id) { return title(id); };
+    _deviceChoices = eventDeviceChoices(_events, titleOf);
+    _rows.clear();
+    for (const RelayEvent* e : filterEvents(_events, _kind, _device, titleOf))
+        _rows.append(eventTileMap(*e, _device ? QString() : titleOf(e->deviceId)));
+    emit changed();
+}

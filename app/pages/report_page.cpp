@@ -1,0 +1,124 @@
+#include "report_page.h"
+
+#include "csv.h"
+#include "format.h"
+#include "platform/clipboard.h"
+#include "relay_client.h"
+#include "stat_card_data.h"
+
+#include <chrono>
+
+namespace {
+
+QString sessionsWord(int count) { return QString::number(count) + QStringLiteral(" sesija"); }
+
+}  // namespace
+
+ReportPageModel::ReportPageModel(QObject* parent) : QObject(parent), _data(std::make_unique<ReportData>()) {}
+
+void ReportPageModel::setRelay(RelayClient* relay)
+{
+    if (_relay == relay)
+        return;
+    _relay = relay;
+    emit relayChanged();
+    _load();
+}
+
+void ReportPageModel::setPeriod(int period)
+{
+    _period = Period(period);
+    _load();
+}
+
+void ReportPageModel::reload() { _load(); }
+
+void ReportPageModel::_load()
+{
+    if (!_relay)
+        return;
+    const int seq = ++_loadSeq;
+    _state = LoadState::loading;
+    _error.clear();
+    emit changed();
+
+    const PeriodRange range = periodRange(_period, _relay->now());
+    _relay->fetchSessions(std::nullopt, range.from, range.to, this,
+                          [this, seq](Result<std::vector<SessionRecord>> result) {
+                              if (seq != _loadSeq)
+                                  return;
+                              if (result) {
+                                  _sessions = result.take();
+                                  _state = LoadState::done;
+                              } else {
+                                  _sessions.clear();
+                                  _error = result.failure().text();
+                                  _state = LoadState::failed;
+                              }
+                              _recompute();
+                          });
+}
+
+void ReportPageModel::_recompute()
+{
+    aggregateReport(_sessions, *_data);
+
+    _clients.clear();
+    for (const ClientGroup& c : _data->clients) {
+        QVariantList devices;
+        for (const NamedAgg& d : c.devices)
+            devices.append(QVariantMap{
+                {QStringLiteral("name"), d.name},
+                {QStringLiteral("line"), sessionsWord(d.agg->count)},
+                {QStringLiteral("total"), fmtDuration(std::chrono::seconds(d.agg->totalSec))}});
+        QString line = sessionsWord(c.agg->count) + QStringLiteral(" · ") + QString::number(c.agg->devices.size())
+                       + QStringLiteral(" uređaja");
+        if (c.agg->last)
+            line += QStringLiteral(" · poslednja ") + fmtDateTime(*c.agg->last);
+        _clients.append(QVariantMap{
+            {QStringLiteral("name"), c.name},
+            {QStringLiteral("icon"), c.name == kNoClient ? QStringLiteral("help_outline") : QStringLiteral("business")},
+            {QStringLiteral("share"), c.share},
+            {QStringLiteral("total"), fmtDuration(std::chrono::seconds(c.agg->totalSec))},
+            {QStringLiteral("hours"), fmtHours(std::chrono::seconds(c.agg->totalSec))},
+            {QStringLiteral("line"), line},
+            {QStringLiteral("devices"), devices}});
+    }
+
+    _technicians.clear();
+    for (const NamedAgg& t : _data->technicians)
+        _technicians.append(QVariantMap{
+            {QStringLiteral("avatar"), avatarLetter(t.name)},
+            {QStringLiteral("name"), t.name},
+            {QStringLiteral("line"), sessionsWord(t.agg->count)},
+            {QStringLiteral("total"), fmtDuration(std::chrono::seconds(t.agg->totalSec))}});
+    emit changed();
+}
+
+QString ReportPageModel::subtitle() const
+{
+    return QStringLiteral("Vreme podrške po klijentima — ") + periodLabel(_period).toLower();
+}
+
+QString ReportPageModel::totalText() const { return fmtDuration(std::chrono::seconds(_data->totalSec)); }
+QString ReportPageModel::billingText() const { return fmtHours(std::chrono::seconds(_data->totalSec)); }
+QString ReportPageModel::countText() const { return QString::number(_data->sessionCount); }
+QString ReportPageModel::clientCountText() const { return QString::number(_data->byClient.size()); }
+
+QVariantList ReportPageModel::stats() const
+{
+    return QVariantList{
+        statCardData(QStringLiteral("Ukupno vreme"), totalText(), QStringLiteral("schedule")),
+        statCardData(QStringLiteral("Za obračun"), billingText(), QStringLiteral("receipt")),
+        statCardData(QStringLiteral("Sesija"), countText(), QStringLiteral("history")),
+        statCardData(QStringLiteral("Klijenata"), clientCountText(), QStringLiteral("business"))};
+}
+
+void ReportPageModel::copyCsv()
+{
+    QPointer<ReportPageModel> self(this);
+    copyToClipboard(sessionsCsv(_sessions), [self] {
+        if (self)
+            emit self->snack(QStringLiteral("CSV svih sesija kopiran"));
+    });
+}

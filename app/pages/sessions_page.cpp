@@ -1,0 +1,174 @@
+#include "sessions_page.h"
+
+#include "csv.h"
+#include "format.h"
+#include "platform/clipboard.h"
+#include "relay_client.h"
+#include "stat_card_data.h"
+#include "session_tile.h"
+
+#include <chrono>
+
+std::optional<QString> optionalText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+QVariant toVariant(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
+
+// ---- SessionDayRows ---------------------------------------------------------
+
+void SessionDayRows::reset(std::vector<SessionDay> days)
+{
+    beginResetModel();
+    _days = std::move(days);
+    _rows.clear();
+    for (int d = 0; d < int(_days.size()); ++d) {
+        _rows.push_back({d, -1});
+        for (int s = 0; s < int(_days[d].sessions.size()); ++s)
+            _rows.push_back({d, s});
+    }
+    endResetModel();
+}
+
+int SessionDayRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+
+QVariant SessionDayRows::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(_rows.size()))
+        return {};
+    const Row& row = _rows[std::size_t(index.row())];
+    const SessionDay& day = _days[std::size_t(row.day)];
+    if (row.session < 0) {
+        switch (role) {
+        case KindRole: return QStringLiteral("day");
+        case TitleRole: return dayHeaderTitle(day.day);
+        case SummaryRole: return dayHeaderSummary(day);
+        default: return {};
+        }
+    }
+    const SessionRecord& s = *day.sessions[std::size_t(row.session)];
+    if (role == KindRole)
+        return QStringLiteral("session");
+    if (role == FirstInDayRole)
+        return row.session == 0;
+    if (role == LastInDayRole)
+        return row.session == int(day.sessions.size()) - 1;
+    const SessionTileTexts t = sessionTileTexts(s, true);
+    switch (role) {
+    case TitleRole: return t.title;
+    case SubtitleRole: return t.subtitle;
+    case DurationRole: return t.duration;
+    case PillRole: return t.pill;
+    case ActiveRole: return t.active;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SessionDayRows::roleNames() const
+{
+    return {{KindRole, "kind"},         {TitleRole, "title"},       {SummaryRole, "summary"},
+            {SubtitleRole, "subtitle"}, {DurationRole, "duration"}, {PillRole, "pill"},
+            {ActiveRole, "active"},     {FirstInDayRole, "firstInDay"}, {LastInDayRole, "lastInDay"}};
+}
+
+// ---- SessionsPageModel -----------------------------------------------------
+
+SessionsPageModel::SessionsPageModel(QObject* parent) : QObject(parent) {}
+
+void SessionsPageModel::setRelay(RelayClient* relay)
+{
+    if (_relay == relay)
+        return;
+    _relay = relay;
+    emit relayChanged();
+    _load();
+}
+
+void SessionsPageModel::setPeriod(int period)
+{
+    _period = Period(period);
+    _load();
+}
+
+QVariant SessionsPageModel::client() const { return toVariant(_filters.client); }
+QVariant SessionsPageModel::technician() const { return toVariant(_filters.technician); }
+
+void SessionsPageModel::setClient(const QVariant& client)
+{
+    _filters.client = optionalText(client);
+    _recompute();
+}
+
+void SessionsPageModel::setTechnician(const QVariant& technician)
+{
+    _filters.technician = optionalText(technician);
+    _recompute();
+}
+
+void SessionsPageModel::reload() { _load(); }
+
+void SessionsPageModel::_load()
+{
+    if (!_relay)
+        return;
+    const int seq = ++_loadSeq;
+    _state = LoadState::loading;
+    _error.clear();
+    emit changed();  // the figures keep the previous result until the new one arrives
+
+    const PeriodRange range = periodRange(_period, _relay->now());
+    _relay->fetchSessions(std::nullopt, range.from, range.to, this,
+                          [this, seq](Result<std::vector<SessionRecord>> result) {
+                              if (seq != _loadSeq)
+                                  return;  // a newer load has started
+                              if (result) {
+                                  _sessions = result.take();
+                                  _state = LoadState::done;
+                              } else {
+                                  _sessions.clear();  // a failed load counts nothing
+                                  _error = result.failure().text();
+                                  _state = LoadState::failed;
+                              }
+                              _recompute();
+                          });
+}
+
+void SessionsPageModel::_recompute()
+{
+    _clientChoices = sessionClientChoices(_sessions);
+    _technicianChoices = sessionTechnicianChoices(_sessions);
+    _shown = filterSessions(_sessions, _filters);
+    _totals = sessionTotals(_shown);
+    _rows.reset(groupByDay(_shown));
+    emit changed();
+}
+
+QString SessionsPageModel::countText() const { return QString::number(_totals.count); }
+QString SessionsPageModel::totalText() const { return fmtDuration(std::chrono::seconds(_totals.totalSec)); }
+QString SessionsPageModel::billingText() const { return fmtHours(std::chrono::seconds(_totals.totalSec)); }
+QString SessionsPageModel::averageText() const { return fmtDuration(std::chrono::seconds(_totals.averageSec)); }
+
+QVariantList SessionsPageModel::stats() const
+{
+    return QVariantList{
+        statCardData(QStringLiteral("Sesija"), countText(), QStringLiteral("history")),
+        statCardData(QStringLiteral("Ukupno vreme"), totalText(), QStringLiteral("schedule")),
+        statCardData(QStringLiteral("Za obračun"), billingText(), QStringLiteral("receipt")),
+        statCardData(QStringLiteral("Prosečno trajanje"), averageText(), QStringLiteral("timer"))};
+}
+
+void SessionsPageModel::copyCsv()
+{
+    std::vector<SessionRecord> shown;
+    shown.reserve(_shown.size());
+    for (const auto* s : _shown)
+        shown.push_back(*s);
+    QPointer<SessionsPageModel> self(this);
+    copyToClipboard(sessionsCsv(shown), [self] {
+        if (self)
+            emit self->snack(QStringLiteral("CSV kopiran — nalepi u Excel"));
+    });
+}

@@ -1,0 +1,112 @@
+// The sessions page's numbers: filters, totals, billing hours, the average,
+// the day grouping, and the session tile's texts.
+#include "format.h"
+#include "pages/session_history.h"
+#include "widgets/session_tile.h"
+
+#include <QtTest>
+
+namespace {
+
+QDateTime at(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+
+SessionRecord session(QString id, QDateTime start, qint64 seconds, QString client = {}, QString technician = {})
+{
+    SessionRecord s;
+    s.id = id;
+    s.deviceId = QStringLiteral("dev-") + id;
+    s.deviceName = QStringLiteral("PC ") + id;
+    s.client = std::move(client);
+    s.technician = std::move(technician);
+    s.start = start;
+    s.end = start.addSecs(seconds);
+    s.durationSec = seconds;
+    return s;
+}
+
+}  // namespace
+
+class SessionHistoryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void totalsBillingAndFlooredAverage()
+    {
+        std::vector<SessionRecord> all{session("a", at(2025, 3, 5, 9, 0), 600),
+                                       session("b", at(2025, 3, 5, 8, 0), 1200),
+                                       session("c", at(2025, 3, 4, 8, 0), 1860)};
+        const auto t = sessionTotals(filterSessions(all, {}));
+        QCOMPARE(t.count, 3);
+        QCOMPARE(fmtDuration(std::chrono::seconds(t.totalSec)), QStringLiteral("1 h 1 min"));
+        QCOMPARE(fmtHours(std::chrono::seconds(t.totalSec)), QStringLiteral("1,02 h"));
+        QCOMPARE(t.averageSec, 1220);  // 20 min 20 s, shown in whole minutes
+        QCOMPARE(fmtDuration(std::chrono::seconds(t.averageSec)), QStringLiteral("20 min"));
+        QCOMPARE(sessionTotals({}).averageSec, 0);
+    }
+
+    void filtersAndChoices()
+    {
+        std::vector<SessionRecord> all{session("a", at(2025, 3, 5, 9, 0), 60, "Beta", "marko"),
+                                       session("b", at(2025, 3, 5, 8, 0), 60, "", "ana"),
+                                       session("c", at(2025, 3, 4, 8, 0), 60, "Alfa", ""),
+                                       session("d", at(2025, 3, 4, 7, 0), 60, "", "marko")};
+        QCOMPARE(sessionClientChoices(all), (QStringList{"Alfa", "Beta", "Bez klijenta"}));
+        QCOMPARE(sessionTechnicianChoices(all), (QStringList{"", "ana", "marko"}));
+
+        auto ids = [](const std::vector<const SessionRecord*>& v) {
+            QStringList out;
+            for (auto* s : v)
+                out << s->id;
+            return out;
+        };
+        QCOMPARE(ids(filterSessions(all, {QStringLiteral("Bez klijenta"), std::nullopt})), (QStringList{"b", "d"}));
+        QCOMPARE(ids(filterSessions(all, {std::nullopt, QString()})), (QStringList{"c"}));
+        QCOMPARE(ids(filterSessions(all, {QStringLiteral("Bez klijenta"), QStringLiteral("marko")})),
+                 (QStringList{"d"}));
+        // A stale filter stays in force and simply matches nothing.
+        QVERIFY(filterSessions(all, {QStringLiteral("Gama"), std::nullopt}).empty());
+    }
+
+    void daysInListOrderWithSerbianNames()
+    {
+        std::vector<SessionRecord> all{session("a", at(2025, 3, 10, 9, 0), 600),   // Monday
+                                       session("b", at(2025, 3, 9, 23, 30), 2700), // Sunday
+                                       session("c", at(2025, 3, 9, 8, 0), 60)};
+        const auto days = groupByDay(filterSessions(all, {}));
+        QCOMPARE(days.size(), std::size_t(2));
+        QCOMPARE(dayHeaderTitle(days[0].day), QStringLiteral("ponedeljak, 10.03.2025."));
+        QCOMPARE(dayHeaderTitle(days[1].day), QStringLiteral("nedelja, 09.03.2025."));
+        QCOMPARE(days[1].sessions.size(), std::size_t(2));
+        QCOMPARE(days[1].sessions[0]->id, QStringLiteral("b"));
+        QCOMPARE(dayHeaderSummary(days[1]), QStringLiteral("2 · 46 min"));
+        QCOMPARE(dayHeaderTitle(QDate(2025, 3, 13)), QStringLiteral("četvrtak, 13.03.2025."));
+    }
+
+    void tileTexts()
+    {
+        SessionRecord overnight = session("a", at(2025, 3, 9, 23, 30), 2700, "", "ana");
+        overnight.endReason = QStringLiteral("viewer-ended");
+        QCOMPARE(sessionTimeRange(overnight), QStringLiteral("09.03.2025. 23:30 → 10.03.2025. 00:15"));
+        const auto t = sessionTileTexts(overnight, true);
+        QCOMPARE(t.title, QStringLiteral("PC a · Bez klijenta"));
+        QCOMPARE(t.subtitle,
+                 QStringLiteral("09.03.2025. 23:30 → 10.03.2025. 00:15 · tehničar: ana · završio tehničar"));
+        QCOMPARE(t.duration, QStringLiteral("45 min"));
+        QVERIFY(t.pill.isEmpty());
+
+        SessionRecord sameDay = session("b", at(2025, 3, 9, 8, 7), 3600, "Alfa", "marko");
+        QCOMPARE(sessionTileTexts(sameDay, false).title, QStringLiteral("09.03.2025. 08:07 → 09:07"));
+        QCOMPARE(sessionTileTexts(sameDay, false).subtitle, QStringLiteral("tehničar: marko"));
+
+        SessionRecord running = session("c", at(2025, 3, 9, 8, 0), 125, "Alfa", "marko");
+        running.end.reset();
+        running.active = true;
+        running.endReason = QStringLiteral("viewer-ended");  // ignored while running
+        const auto r = sessionTileTexts(running, true);
+        QCOMPARE(r.timeRange, QStringLiteral("09.03.2025. 08:00 → u toku"));
+        QCOMPARE(r.subtitle, QStringLiteral("09.03.2025. 08:00 → u toku · tehničar: marko"));
+        QCOMPARE(r.pill, QStringLiteral("u toku · 2 min"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionHistoryTest)
+#include "test_session_history.moc"
