@@ -210,6 +210,20 @@ private slots:
         QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::magenta));
     }
 
+    void pictureBuffersAreReusedOnlyWhenNobodyHoldsThem()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(640, 360));
+        s.show();
+        QVERIFY(s.frame(jpeg(QSize(640, 360), Qt::red)));
+        const QImage held = s.view->picture();  // someone keeps the first picture
+        for (QColor c : {Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::gray})
+            QVERIFY(s.frame(jpeg(QSize(640, 360), c)));
+        QVERIFY(similar(held.pixelColor(320, 180), Qt::red));
+        QVERIFY(similar(s.view->picture().pixelColor(320, 180), Qt::gray));
+        QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::gray));
+    }
+
     void unreadableFrameKeepsThePreviousPicture()
     {
         Stage s;

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 
 namespace {
@@ -67,7 +68,7 @@ public:
         }
         const QSize frameSize(width, height);
         const int d = jpegScaleDenominator(frameSize, target);
-        QImage picture((width + d - 1) / d, (height + d - 1) / d, QImage::Format_RGB32);
+        QImage picture = _buffer(QSize((width + d - 1) / d, (height + d - 1) / d));
         // RGB32 is 0xffRRGGBB in native order: BGRX bytes on little-endian machines.
         const int format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
         if (picture.isNull()
@@ -80,6 +81,7 @@ public:
                 return;
             }
         }
+        _keep(picture);
         if (exactSize) {
             const QSize exact = exactPictureSize(picture.size(), target);
             if (exact != picture.size())
@@ -89,6 +91,28 @@ public:
     }
 
 private:
+    // A picture buffer of `size`: one of the last few, once nobody else holds
+    // it any more, else a new one. Reusing them spares the kernel mapping and
+    // zeroing 8 MB for every full-HD frame. A pooled image whose reference
+    // count is one is held by the pool alone, and only this thread can hand
+    // out new references to it, so the check cannot race. The buffer comes
+    // out of the pool unshared (writing into it must not detach it) and goes
+    // back with `_keep` once written.
+    QImage _buffer(QSize size)
+    {
+        for (std::size_t i = 0; i < _pool.size(); ++i) {
+            if (!_pool[i].isNull() && _pool[i].size() == size && _pool[i].isDetached()) {
+                _slot = i;
+                return std::move(_pool[i]);
+            }
+        }
+        std::rotate(_pool.rbegin(), _pool.rbegin() + 1, _pool.rend());
+        _slot = 0;
+        _pool[0] = QImage();
+        return QImage(size, QImage::Format_RGB32);
+    }
+    void _keep(const QImage& written) { _pool[_slot] = written; }
+
     void done(const QImage& picture, QSize frameSize, int denominator)
     {
         // The decoder outlives the thread (its destructor joins it), and a
@@ -104,6 +128,8 @@ private:
     FrameDecoder* _decoder;
     tjhandle _handle = nullptr;
     double _started = 0;
+    std::array<QImage, 4> _pool;
+    std::size_t _slot = 0;
 };
 
 }  // namespace frame_decoder_detail

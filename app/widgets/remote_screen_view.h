@@ -94,6 +94,7 @@ public:
     // DCT scale denominator of the picture on screen (1 = full size).
     int pictureDenominator() const { return _pictureDenominator; }
     QSize pictureSize() const { return _picture.size(); }
+    QImage picture() const { return _picture; }
     PointerInput& pointerInput() { return *_input; }
     RippleItem* ripple() const { return _ripple; }
 
