@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Remote
+
+// Bottom navigation for narrow windows: the five destinations, only the
+// selected one with its label.
+Rectangle {
+    id: bar
+    property HomeShellModel model
+    implicitHeight: 68
+    color: Theme.surface
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 1
+        color: Theme.outlineVariant
+    }
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Repeater {
+            model: bar.model ? bar.model.destinations : []
+            delegate: AbstractButton {
+                id: dest
+                required property var modelData
+                required property int index
+                readonly property bool selected: bar.model.index === index
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Accessible.name: modelData.label
+                onClicked: bar.model.index = index
+                contentItem: Item {
+                    ColumnLayout {
+                        anchors.centerIn: parent
+                        spacing: 2
+                        Rectangle {
+                            Layout.alignment: Qt.AlignHCenter
+                            implicitWidth: 56
+                            implicitHeight: 30
+                            radius: 15
+                            color: dest.selected ? Theme.primaryContainer : "transparent"
+                            Icon {
+                                anchors.centerIn: parent
+                                name: dest.selected ? dest.modelData.selectedIcon : dest.modelData.icon
+                                size: 22
+                                color: dest.selected ? Theme.onPrimaryContainer : Theme.muted
+                            }
+                        }
+                        Text {
+                            objectName: "bottomLabel"
+                            Layout.alignment: Qt.AlignHCenter
+                            visible: dest.selected
+                            text: dest.modelData.label
+                            color: Theme.onSurface
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,176 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Remote
+
+// The device list: counts, search and online filter, devices grouped by
+// client; connect to an online, free device or open a device's details.
+ListView {
+    id: page
+    required property RelayClient relay
+    // The home shell: openSession(deviceId) and openDetail(deviceId).
+    property Item shell
+    // The tile layout follows the window: wide from 560 px.
+    property real windowWidth: Window.width
+    readonly property bool wide: windowWidth >= 560
+    readonly property alias model_: vm
+    readonly property real margin: wide ? 24 : 12
+
+    clip: true
+    spacing: 8
+    boundsBehavior: Flickable.DragAndOvershootBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    DevicesPageModel {
+        id: vm
+        relay: page.relay
+    }
+
+    // Pulling the list down past the threshold asks for a fresh list.
+    readonly property real pullThreshold: 80
+    property bool pullArmed: false
+    onContentYChanged: if (dragging && contentY - originY < -pullThreshold) pullArmed = true
+    onDraggingChanged: {
+        if (!dragging && pullArmed) {
+            pullArmed = false
+            vm.refreshList()
+        }
+    }
+
+    model: vm.rows
+
+    header: ColumnLayout {
+        width: page.width
+        spacing: 16
+
+        // Shown above the list while it is pulled down.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 0
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: -40
+                name: "refresh"
+                size: 24
+                color: page.pullArmed ? Theme.primary : Theme.muted
+                visible: page.contentY - page.originY < -16
+            }
+        }
+        PageHeader {
+            Layout.fillWidth: true
+            Layout.leftMargin: page.margin
+            Layout.rightMargin: page.margin
+            Layout.topMargin: 8
+            title: "Uređaji"
+            subtitle: "Računari sa instaliranim agentom"
+            IconButton {
+                objectName: "refreshButton"
+                icon: "refresh"
+                tip: "Osveži"
+                tonal: true
+                enabled: vm.canRefresh
+                onClicked: vm.refreshList()
+            }
+        }
+        StatRow {
+            Layout.fillWidth: true
+            Layout.leftMargin: page.margin
+            Layout.rightMargin: page.margin
+            cards: vm.stats
+        }
+        Flow {
+            Layout.fillWidth: true
+            Layout.leftMargin: page.margin
+            Layout.rightMargin: page.margin
+            spacing: 12
+            OutlinedField {
+                id: search
+                objectName: "searchField"
+                width: Math.min(320, parent.width)
+                placeholder: "Pretraga (ime, klijent, IP…)"
+                leadingIcon: "search"
+                onTextChanged: vm.search = text
+                IconButton {
+                    visible: search.text !== ""
+                    icon: "close"
+                    width: 36
+                    height: 36
+                    onClicked: search.text = ""
+                }
+            }
+            SegmentedControl {
+                objectName: "filterSegments"
+                labels: vm.segments
+                currentIndex: vm.filter
+                onActivated: index => vm.filter = index
+            }
+        }
+        Item { Layout.preferredHeight: 4 }
+    }
+
+    delegate: Loader {
+        id: row
+        required property var modelData
+        width: page.width
+        sourceComponent: modelData.kind === "group" ? groupHeader : deviceTile
+
+        Component {
+            id: groupHeader
+            Item {
+                implicitHeight: 40
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: page.margin + 4
+                    anchors.rightMargin: page.margin
+                    anchors.topMargin: 12
+                    spacing: 8
+                    Icon {
+                        name: row.modelData.icon
+                        size: 20
+                        color: Theme.primary
+                    }
+                    Text {
+                        text: row.modelData.client
+                        color: Theme.onSurface
+                        font.pixelSize: 15
+                        font.bold: true
+                        elide: Text.ElideRight
+                        Layout.maximumWidth: parent.width - 140
+                    }
+                    Text {
+                        text: row.modelData.countText
+                        color: Theme.muted
+                        font.pixelSize: 12
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+        }
+        Component {
+            id: deviceTile
+            DeviceTile {
+                x: page.margin
+                width: page.width - 2 * page.margin
+                wide: page.wide
+                row: row.modelData
+                onConnect: if (page.shell) page.shell.openSession(row.modelData.id)
+                onTapped: if (page.shell) page.shell.openDetail(row.modelData.id)
+            }
+        }
+    }
+
+    footer: Item {
+        width: page.width
+        // The empty state fills the rest of the page; 24 px end space otherwise.
+        height: vm.empty ? Math.max(260, page.height - page.headerItem.height) : 24
+        EmptyState {
+            objectName: "devicesEmpty"
+            visible: vm.empty
+            anchors.fill: parent
+            icon: vm.emptyIcon
+            title: vm.emptyTitle
+            subtitle: vm.emptySubtitle
+        }
+    }
+}

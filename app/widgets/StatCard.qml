@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Layouts
+import Remote
+
+// A number with its label and an icon on a tinted rounded square.
+Card {
+    id: card
+    property string label
+    property string value
+    property string icon
+    property color accent: Theme.primary
+    implicitHeight: 76
+    implicitWidth: 220
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        spacing: 12
+        Rectangle {
+            Layout.preferredWidth: 44
+            Layout.preferredHeight: 44
+            radius: 12
+            color: Theme.tint(card.accent, 0.14)
+            Icon {
+                anchors.centerIn: parent
+                name: card.icon
+                size: 22
+                color: card.accent
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Text {
+                Layout.fillWidth: true
+                text: card.value
+                color: Theme.onSurface
+                font.pixelSize: 22
+                font.bold: true
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                Layout.fillWidth: true
+                text: card.label
+                color: Theme.muted
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#include "widgets/common.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+ConnectionLook connectionLook(RelayState state)
+{
+    switch (state) {
+    case RelayState::disconnected: return {QStringLiteral("Nije povezan"), StatusColor::grey};
+    case RelayState::connecting: return {QStringLiteral("Povezivanje…"), StatusColor::amber};
+    case RelayState::authed: return {QStringLiteral("Server povezan"), StatusColor::green};
+    case RelayState::error: return {QStringLiteral("Nema veze — ponovni pokušaj…"), StatusColor::red};
+    }
+    return {QStringLiteral("Nije povezan"), StatusColor::grey};
+}
+
+QString connectionTooltip(RelayState state, const std::optional<QString>& lastError)
+{
+    if (lastError && !lastError->isEmpty())
+        return *lastError;
+    return connectionLook(state).text;
+}
+
+int statRowColumns(double width, int cardCount)
+{
+    if (cardCount <= 0)
+        return 1;
+    return width > 900 ? cardCount : std::min(2, cardCount);
+}
+
+double statCardWidth(double width, int columns)
+{
+    const int n = std::max(1, columns);
+    return std::max(0.0, (width - 12.0 * (n - 1)) / n);
+}
+
+QString Ui::connectionTooltip(Relay::State state, const QString& lastError) const
+{
+    return ::connectionTooltip(state, lastError.isEmpty() ? std::nullopt : std::optional<QString>(lastError));
+}
+
+QVariantList Ui::filterEntries(const QStringList& items) const
+{
+    QVariantList entries;
+    entries.append(QVariantMap{{QStringLiteral("label"), noFilterLabel()}, {QStringLiteral("value"), QVariant()}});
+    for (const QString& item : items)
+        entries.append(QVariantMap{{QStringLiteral("label"), item}, {QStringLiteral("value"), item}});
+    return entries;
+}
+
+int Ui::filterIndex(const QStringList& items, const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    const int at = int(items.indexOf(value.toString()));
+    return at < 0 ? 0 : at + 1;
+}
