@@ -10,7 +10,7 @@ Card {
     id: tile
     property var row: ({})
     property bool wide: true
-    signal connect()
+    signal connectRequested()
     signal tapped()
     implicitHeight: content.implicitHeight + 24
 
@@ -128,16 +128,16 @@ Card {
                     font.weight: Font.Medium
                 }
             }
-            onClicked: tile.connect()
+            onClicked: tile.connectRequested()
         }
         IconButton {
             objectName: "connectIconButton"
             visible: !tile.wide
             enabled: tile.row.canConnect
             filled: true
-            icon: "screen_share"
+            iconName: "screen_share"
             tip: "Poveži se"
-            onClicked: tile.connect()
+            onClicked: tile.connectRequested()
         }
     }
 }

@@ -66,7 +66,7 @@ ListView {
             subtitle: "Računari sa instaliranim agentom"
             IconButton {
                 objectName: "refreshButton"
-                icon: "refresh"
+                iconName: "refresh"
                 tip: "Osveži"
                 tonal: true
                 enabled: vm.canRefresh
@@ -93,7 +93,7 @@ ListView {
                 onTextChanged: vm.search = text
                 IconButton {
                     visible: search.text !== ""
-                    icon: "close"
+                    iconName: "close"
                     width: 36
                     height: 36
                     onClicked: search.text = ""
@@ -154,7 +154,7 @@ ListView {
                 width: page.width - 2 * page.margin
                 wide: page.wide
                 row: row.modelData
-                onConnect: if (page.shell) page.shell.openSession(row.modelData.id)
+                onConnectRequested: if (page.shell) page.shell.openSession(row.modelData.id)
                 onTapped: if (page.shell) page.shell.openDetail(row.modelData.id)
             }
         }

@@ -62,6 +62,7 @@ Item {
                 spacing: 0
 
                 NavRail {
+                    objectName: "navRail"
                     visible: shell.wide
                     Layout.fillHeight: true
                     extended: shell.extended
@@ -111,6 +112,7 @@ Item {
                         }
                     }
                     BottomBar {
+                        objectName: "bottomBar"
                         visible: !shell.wide
                         Layout.fillWidth: true
                         model: m

@@ -9,7 +9,7 @@ AbstractButton {
     id: item
     property bool extended: false
     property string label
-    property string icon
+    property string iconName
     property string selectedIcon
     property bool selected: false
     implicitWidth: extended ? 196 : 72
@@ -35,7 +35,7 @@ AbstractButton {
             anchors.leftMargin: 16
             spacing: 14
             Icon {
-                name: item.selected ? item.selectedIcon : item.icon
+                name: item.selected ? item.selectedIcon : item.iconName
                 size: 22
                 color: item.selected ? Theme.onPrimaryContainer : Theme.muted
             }
@@ -59,7 +59,7 @@ AbstractButton {
                                  : item.hovered ? Theme.tint(Theme.onSurface, 0.06) : "transparent"
             Icon {
                 anchors.centerIn: parent
-                name: item.selected ? item.selectedIcon : item.icon
+                name: item.selected ? item.selectedIcon : item.iconName
                 size: 22
                 color: item.selected ? Theme.onPrimaryContainer : Theme.muted
             }

@@ -55,7 +55,7 @@ Rectangle {
                 Layout.fillWidth: rail.extended
                 extended: rail.extended
                 label: modelData.label
-                icon: modelData.icon
+                iconName: modelData.icon
                 selectedIcon: modelData.selectedIcon
                 selected: rail.model.index === index
                 onClicked: rail.model.index = index

@@ -74,7 +74,7 @@ Flickable {
                     onTextChanged: vm.url = text
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     IconButton {
-                        icon: "restore"
+                        iconName: "restore"
                         tip: "Podrazumevana adresa"
                         width: 36
                         height: 36
@@ -94,7 +94,7 @@ Flickable {
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     onAccepted: vm.save()
                     IconButton {
-                        icon: vm.showPassword ? "visibility_off" : "visibility"
+                        iconName: vm.showPassword ? "visibility_off" : "visibility"
                         width: 36
                         height: 36
                         onClicked: vm.showPassword = !vm.showPassword

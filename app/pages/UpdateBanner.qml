@@ -37,7 +37,7 @@ Rectangle {
             onClicked: banner.model.downloadUpdate()
         }
         IconButton {
-            icon: "close"
+            iconName: "close"
             tip: "Sakrij"
             iconColor: Theme.onBanner
             onClicked: banner.model.dismissUpdate()

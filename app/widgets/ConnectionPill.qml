@@ -6,12 +6,12 @@ import Remote
 Pill {
     id: cp
     property RelayClient relay
-    readonly property int state: relay ? relay.state : 0
-    label: Ui.connectionText(cp.state)
-    color: Ui.connectionColor(cp.state)
+    readonly property int relayState: relay ? relay.state : 0
+    label: Ui.connectionText(cp.relayState)
+    color: Ui.connectionColor(cp.relayState)
 
     HoverHandler { id: hover }
     ToolTip.visible: hover.hovered
     ToolTip.delay: 500
-    ToolTip.text: Ui.connectionTooltip(cp.state, relay ? relay.lastError : "")
+    ToolTip.text: Ui.connectionTooltip(cp.relayState, relay ? relay.lastError : "")
 }

@@ -7,7 +7,7 @@ import Remote
 // tonal background, `filled` the primary colour.
 RoundButton {
     id: ib
-    property string icon: ""
+    property string iconName: ""
     property string tip: ""
     property bool tonal: false
     property bool filled: false
@@ -21,7 +21,7 @@ RoundButton {
     Material.background: filled ? Theme.primary : tonal ? Theme.tonal : "transparent"
     Material.elevation: 0
     contentItem: Icon {
-        name: ib.icon
+        name: ib.iconName
         size: ib.iconSize
         color: ib.iconColor
         opacity: ib.enabled ? 1 : 0.38

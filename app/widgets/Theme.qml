@@ -3,50 +3,55 @@ import QtQuick
 import Remote
 
 // The console's colours, built around the seed colour 0xFF1F5F7E, for the
-// light and the dark appearance. Every colour eases over 200 ms when the
-// system switches between light and dark.
-Item {
+// light and the dark appearance. When the system switches between light and
+// dark, every colour eases over 200 ms: `t` runs from 0 (light) to 1 (dark)
+// and each colour is mixed from its light and dark value.
+QtObject {
     id: theme
 
     readonly property color seed: "#1F5F7E"
     readonly property bool dark: Appearance.dark
+    property real t: 0
+    Component.onCompleted: t = dark ? 1 : 0
 
-    property color primary: dark ? "#8ECDF0" : "#1F5F7E"
-    property color onPrimary: dark ? "#00344B" : "#FFFFFF"
-    property color primaryContainer: dark ? "#0C4A66" : "#C6E7FA"
-    property color onPrimaryContainer: dark ? "#C6E7FA" : "#001E2D"
-    property color tonal: dark ? "#2A3A44" : "#DCE8F0"
-    property color onTonal: dark ? "#D2E4EF" : "#12303F"
-    property color background: dark ? "#0F1417" : "#F5F8FA"
-    property color surface: dark ? "#171D21" : "#FFFFFF"
-    property color surfaceVariant: dark ? "#222A30" : "#EDF2F5"
-    property color onSurface: dark ? "#DFE4E8" : "#161C20"
-    property color muted: dark ? "#A3AFB8" : "#56636C"
-    property color outline: dark ? "#8A959D" : "#72808A"
-    property color outlineVariant: dark ? "#333D44" : "#D3DCE2"
-    property color error: dark ? "#FFB4AB" : "#BA1A1A"
-    property color banner: dark ? "#3A3020" : "#FFF1D6"
-    property color onBanner: dark ? "#F8E2B8" : "#4A3400"
+    property NumberAnimation _ease: NumberAnimation {
+        target: theme
+        property: "t"
+        duration: 200
+        easing.type: Easing.InOutQuad
+    }
+    onDarkChanged: {
+        _ease.stop()
+        _ease.from = t
+        _ease.to = dark ? 1 : 0
+        _ease.start()
+    }
+
+    function _mix(light, dark) {
+        const a = Qt.color(light), b = Qt.color(dark)
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                       a.a + (b.a - a.a) * t)
+    }
+
+    readonly property color primary: _mix("#1F5F7E", "#8ECDF0")
+    readonly property color onPrimary: _mix("#FFFFFF", "#00344B")
+    readonly property color primaryContainer: _mix("#C6E7FA", "#0C4A66")
+    readonly property color onPrimaryContainer: _mix("#001E2D", "#C6E7FA")
+    readonly property color tonal: _mix("#DCE8F0", "#2A3A44")
+    readonly property color onTonal: _mix("#12303F", "#D2E4EF")
+    readonly property color background: _mix("#F5F8FA", "#0F1417")
+    readonly property color surface: _mix("#FFFFFF", "#171D21")
+    readonly property color surfaceVariant: _mix("#EDF2F5", "#222A30")
+    readonly property color onSurface: _mix("#161C20", "#DFE4E8")
+    readonly property color muted: _mix("#56636C", "#A3AFB8")
+    readonly property color outline: _mix("#72808A", "#8A959D")
+    readonly property color outlineVariant: _mix("#D3DCE2", "#333D44")
+    readonly property color error: _mix("#BA1A1A", "#FFB4AB")
+    readonly property color banner: _mix("#FFF1D6", "#3A3020")
+    readonly property color onBanner: _mix("#4A3400", "#F8E2B8")
 
     readonly property int cardRadius: 14
     readonly property string iconFont: "Material Icons"
-
-    Behavior on primary { ColorAnimation { duration: 200 } }
-    Behavior on onPrimary { ColorAnimation { duration: 200 } }
-    Behavior on primaryContainer { ColorAnimation { duration: 200 } }
-    Behavior on onPrimaryContainer { ColorAnimation { duration: 200 } }
-    Behavior on tonal { ColorAnimation { duration: 200 } }
-    Behavior on onTonal { ColorAnimation { duration: 200 } }
-    Behavior on background { ColorAnimation { duration: 200 } }
-    Behavior on surface { ColorAnimation { duration: 200 } }
-    Behavior on surfaceVariant { ColorAnimation { duration: 200 } }
-    Behavior on onSurface { ColorAnimation { duration: 200 } }
-    Behavior on muted { ColorAnimation { duration: 200 } }
-    Behavior on outline { ColorAnimation { duration: 200 } }
-    Behavior on outlineVariant { ColorAnimation { duration: 200 } }
-    Behavior on error { ColorAnimation { duration: 200 } }
-    Behavior on banner { ColorAnimation { duration: 200 } }
-    Behavior on onBanner { ColorAnimation { duration: 200 } }
 
     // `c` at the given opacity (tints of the status colours).
     function tint(c, alpha) {
