@@ -82,7 +82,7 @@ bool SettingsPageModel::canDisconnect() const
 
 QString SettingsPageModel::versionText() const
 {
-    return QStringLiteral("Remote Kalmeno ") + QString::fromLatin1(kAppVersion.data(), qsizetype(kAppVersion.size()));
+    return QStringLiteral("Remote Kalmeno ") + appVersionText();
 }
 
 void SettingsPageModel::useDefaultUrl()
