@@ -63,7 +63,7 @@ private slots:
     {
         auto v = fleet();
         v[0].busy = true;
-        const DeviceStats s = deviceStats(v);
+        const DeviceListStats s = deviceListStats(v);
         QCOMPARE(s.total, 7);
         QCOMPARE(s.online, 4);
         QCOMPARE(s.offline, 3);

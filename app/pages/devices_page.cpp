@@ -80,7 +80,7 @@ void DevicesPageModel::rebuild()
     const RelayState state = _relay ? _relay->state() : RelayState::disconnected;
     const QDateTime now = _relay ? _relay->now() : Clock::system().now();
 
-    const DeviceStats s = deviceStats(devices);
+    const DeviceListStats s = deviceListStats(devices);
     _stats = {statCard(QStringLiteral("Online sada"), s.online, QStringLiteral("wifi"), StatusColor::green),
               statCard(QStringLiteral("Offline"), s.offline, QStringLiteral("wifi_off"), StatusColor::grey),
               statCard(QStringLiteral("U sesiji"), s.inSession, QStringLiteral("support_agent"), StatusColor::amber),

@@ -48,9 +48,9 @@ QString deviceStatusText(const Device& d, const QDateTime& now)
     return QStringLiteral("Poslednji put viđen ") + fmtAgo(*d.lastSeen, now);
 }
 
-DeviceStats deviceStats(const std::vector<Device>& devices)
+DeviceListStats deviceListStats(const std::vector<Device>& devices)
 {
-    DeviceStats s;
+    DeviceListStats s;
     QSet<QString> clients;
     for (const Device& d : devices) {
         ++s.total;
