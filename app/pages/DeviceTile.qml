@@ -105,25 +105,28 @@ Card {
         }
 
         Button {
+            id: connectButton
             objectName: "connectButton"
             visible: tile.wide
-            enabled: tile.row.canConnect
-            highlighted: true
-            Material.elevation: 0
+            enabled: tile.row.canConnect === true
             leftPadding: 14
             rightPadding: 18
+            // Drawn here so that a disabled button stays readable in both appearances.
+            background: Rectangle {
+                implicitHeight: 40
+                radius: 20
+                color: connectButton.enabled ? Theme.primary : Theme.tint(Theme.onSurface, 0.08)
+            }
             contentItem: RowLayout {
                 spacing: 8
                 Icon {
                     name: "screen_share"
                     size: 18
-                    color: Theme.onPrimary
-                    opacity: parent.parent.enabled ? 1 : 0.5
+                    color: connectButton.enabled ? Theme.onPrimary : Theme.muted
                 }
                 Text {
                     text: "Poveži se"
-                    color: Theme.onPrimary
-                    opacity: parent.parent.enabled ? 1 : 0.5
+                    color: connectButton.enabled ? Theme.onPrimary : Theme.muted
                     font.pixelSize: 14
                     font.weight: Font.Medium
                 }
@@ -133,7 +136,7 @@ Card {
         IconButton {
             objectName: "connectIconButton"
             visible: !tile.wide
-            enabled: tile.row.canConnect
+            enabled: tile.row.canConnect === true
             filled: true
             iconName: "screen_share"
             tip: "Poveži se"

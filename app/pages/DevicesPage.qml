@@ -43,6 +43,8 @@ ListView {
     header: ColumnLayout {
         width: page.width
         spacing: 16
+        // A resized window changes the header's height: keep the top in view.
+        onImplicitHeightChanged: if (!page.moving && !page.dragging) page.positionViewAtBeginning()
 
         // Shown above the list while it is pulled down.
         Item {
@@ -110,7 +112,7 @@ ListView {
     }
 
     delegate: Loader {
-        id: row
+        id: rowLoader
         required property var modelData
         width: page.width
         sourceComponent: modelData.kind === "group" ? groupHeader : deviceTile
@@ -126,12 +128,12 @@ ListView {
                     anchors.topMargin: 12
                     spacing: 8
                     Icon {
-                        name: row.modelData.icon
+                        name: (rowLoader.modelData || {}).icon || ""
                         size: 20
                         color: Theme.primary
                     }
                     Text {
-                        text: row.modelData.client
+                        text: (rowLoader.modelData || {}).client || ""
                         color: Theme.onSurface
                         font.pixelSize: 15
                         font.bold: true
@@ -139,7 +141,7 @@ ListView {
                         Layout.maximumWidth: parent.width - 140
                     }
                     Text {
-                        text: row.modelData.countText
+                        text: (rowLoader.modelData || {}).countText || ""
                         color: Theme.muted
                         font.pixelSize: 12
                     }
@@ -149,13 +151,18 @@ ListView {
         }
         Component {
             id: deviceTile
-            DeviceTile {
-                x: page.margin
-                width: page.width - 2 * page.margin
-                wide: page.wide
-                row: row.modelData
-                onConnectRequested: if (page.shell) page.shell.openSession(row.modelData.id)
-                onTapped: if (page.shell) page.shell.openDetail(row.modelData.id)
+            // The Loader sizes its item to the list's width; the tile keeps the margins.
+            Item {
+                implicitHeight: tile.implicitHeight
+                DeviceTile {
+                    id: tile
+                    x: page.margin
+                    width: parent.width - 2 * page.margin
+                    wide: page.wide
+                    row: rowLoader.modelData || ({})
+                    onConnectRequested: if (page.shell) page.shell.openSession(rowLoader.modelData.id)
+                    onTapped: if (page.shell) page.shell.openDetail(rowLoader.modelData.id)
+                }
             }
         }
     }

@@ -101,44 +101,51 @@ Flickable {
                     }
                 }
 
-                RowLayout {
+                // The indicator and the buttons; on a narrow card the buttons go to a line of their own.
+                GridLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
-                    spacing: 8
+                    columns: form.width < 440 ? 1 : 2
+                    rowSpacing: 12
+                    columnSpacing: 8
                     ConnectionPill {
                         relay: page.relay
                     }
-                    Item { Layout.fillWidth: true }
-                    Button {
-                        objectName: "disconnectButton"
-                        visible: vm.canDisconnect
-                        text: "Prekini vezu"
-                        flat: true
-                        onClicked: vm.disconnectRelay()
-                    }
-                    Button {
-                        objectName: "saveButton"
-                        text: "Sačuvaj i poveži"
-                        highlighted: true
-                        Material.elevation: 0
-                        icon.source: ""
-                        leftPadding: 16
-                        rightPadding: 20
-                        contentItem: RowLayout {
-                            spacing: 8
-                            Icon {
-                                name: "login"
-                                size: 18
-                                color: Theme.onPrimary
-                            }
-                            Text {
-                                text: "Sačuvaj i poveži"
-                                color: Theme.onPrimary
-                                font.pixelSize: 14
-                                font.weight: Font.Medium
-                            }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Item { Layout.fillWidth: true }
+                        Button {
+                            objectName: "disconnectButton"
+                            visible: vm.canDisconnect
+                            text: "Prekini vezu"
+                            flat: true
+                            onClicked: vm.disconnectRelay()
                         }
-                        onClicked: vm.save()
+                        Button {
+                            objectName: "saveButton"
+                            text: "Sačuvaj i poveži"
+                            highlighted: true
+                            Material.elevation: 0
+                            icon.source: ""
+                            leftPadding: 16
+                            rightPadding: 20
+                            contentItem: RowLayout {
+                                spacing: 8
+                                Icon {
+                                    name: "login"
+                                    size: 18
+                                    color: Theme.onPrimary
+                                }
+                                Text {
+                                    text: "Sačuvaj i poveži"
+                                    color: Theme.onPrimary
+                                    font.pixelSize: 14
+                                    font.weight: Font.Medium
+                                }
+                            }
+                            onClicked: vm.save()
+                        }
                     }
                 }
             }

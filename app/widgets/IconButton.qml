@@ -12,13 +12,14 @@ RoundButton {
     property bool tonal: false
     property bool filled: false
     property real iconSize: 20
-    property color iconColor: filled ? Theme.onPrimary : tonal ? Theme.onTonal : Theme.muted
+    property color iconColor: filled ? (enabled ? Theme.onPrimary : Theme.muted) : tonal ? Theme.onTonal : Theme.muted
     flat: !tonal && !filled
     implicitWidth: 40
     implicitHeight: 40
     padding: 0
     focusPolicy: Qt.TabFocus
-    Material.background: filled ? Theme.primary : tonal ? Theme.tonal : "transparent"
+    Material.background: filled ? (enabled ? Theme.primary : Theme.tint(Theme.onSurface, 0.08))
+                                 : tonal ? Theme.tonal : "transparent"
     Material.elevation: 0
     contentItem: Icon {
         name: ib.iconName

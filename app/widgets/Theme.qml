@@ -12,7 +12,16 @@ QtObject {
     readonly property color seed: "#1F5F7E"
     readonly property bool dark: Appearance.dark
     property real t: 0
-    Component.onCompleted: t = dark ? 1 : 0
+    // Names beginning with "on" cannot take an initial binding in QML (they
+    // read as signal handlers), so those colours are bound here.
+    Component.onCompleted: {
+        t = dark ? 1 : 0
+        onPrimary = Qt.binding(() => _mix("#FFFFFF", "#00344B"))
+        onPrimaryContainer = Qt.binding(() => _mix("#001E2D", "#C6E7FA"))
+        onTonal = Qt.binding(() => _mix("#12303F", "#D2E4EF"))
+        onSurface = Qt.binding(() => _mix("#161C20", "#DFE4E8"))
+        onBanner = Qt.binding(() => _mix("#4A3400", "#F8E2B8"))
+    }
 
     property NumberAnimation _ease: NumberAnimation {
         target: theme
@@ -34,21 +43,21 @@ QtObject {
     }
 
     readonly property color primary: _mix("#1F5F7E", "#8ECDF0")
-    readonly property color onPrimary: _mix("#FFFFFF", "#00344B")
+    property color onPrimary
     readonly property color primaryContainer: _mix("#C6E7FA", "#0C4A66")
-    readonly property color onPrimaryContainer: _mix("#001E2D", "#C6E7FA")
+    property color onPrimaryContainer
     readonly property color tonal: _mix("#DCE8F0", "#2A3A44")
-    readonly property color onTonal: _mix("#12303F", "#D2E4EF")
+    property color onTonal
     readonly property color background: _mix("#F5F8FA", "#0F1417")
     readonly property color surface: _mix("#FFFFFF", "#171D21")
     readonly property color surfaceVariant: _mix("#EDF2F5", "#222A30")
-    readonly property color onSurface: _mix("#161C20", "#DFE4E8")
+    property color onSurface
     readonly property color muted: _mix("#56636C", "#A3AFB8")
     readonly property color outline: _mix("#72808A", "#8A959D")
     readonly property color outlineVariant: _mix("#D3DCE2", "#333D44")
     readonly property color error: _mix("#BA1A1A", "#FFB4AB")
     readonly property color banner: _mix("#FFF1D6", "#3A3020")
-    readonly property color onBanner: _mix("#4A3400", "#F8E2B8")
+    property color onBanner
 
     readonly property int cardRadius: 14
     readonly property string iconFont: "Material Icons"
