@@ -101,7 +101,7 @@ private slots:
             r.durationSec = sec;
             return r;
         };
-        const auto stats = deviceStats({s(kNow.addSecs(-2592000), 100), s(kNow.addSecs(-2591999), 20),
+        const auto stats = supportTimeStats({s(kNow.addSecs(-2592000), 100), s(kNow.addSecs(-2591999), 20),
                                         s(kNow.addDays(-1), 3)},
                                        kNow);
         QCOMPARE(stats.sessions30, 2);

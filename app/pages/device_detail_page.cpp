@@ -67,9 +67,9 @@ DeviceInfoTexts deviceInfoTexts(const Device& d, const QDateTime& now)
     return t;
 }
 
-DeviceStats deviceStats(const std::vector<SessionRecord>& sessions, const QDateTime& now)
+SupportTimeStats supportTimeStats(const std::vector<SessionRecord>& sessions, const QDateTime& now)
 {
-    DeviceStats s;
+    SupportTimeStats s;
     const QDateTime since = now.addSecs(-2592000);
     for (const auto& r : sessions) {
         s.secondsTotal += r.durationSec;
@@ -167,7 +167,7 @@ void DeviceDetailPageModel::_rebuild()
     const Device* d = device();
     const QDateTime now = _relay ? _relay->now() : QDateTime();
     _info = d ? deviceInfoTexts(*d, now) : DeviceInfoTexts{};
-    _stats = deviceStats(_sessions, now);
+    _stats = supportTimeStats(_sessions, now);
     _sessionRows.clear();
     for (const auto& s : _sessions)
         _sessionRows.append(sessionTileMap(s, false));

@@ -26,13 +26,13 @@ struct DeviceInfoTexts {
 };
 DeviceInfoTexts deviceInfoTexts(const Device& device, const QDateTime& now);
 
-struct DeviceStats {
+struct SupportTimeStats {
     int sessions30 = 0;
     qint64 seconds30 = 0;
     qint64 secondsTotal = 0;
 };
 // Sessions that started strictly after now − 30 days count in the 30-day figures.
-DeviceStats deviceStats(const std::vector<SessionRecord>& sessions, const QDateTime& now);
+SupportTimeStats supportTimeStats(const std::vector<SessionRecord>& sessions, const QDateTime& now);
 
 // Non-empty client texts of all devices, distinct, in character-code order.
 QStringList existingClients(const std::vector<Device>& devices);
@@ -129,7 +129,7 @@ private:
     std::vector<SessionRecord> _sessions;
     std::vector<RelayEvent> _events;
     DeviceInfoTexts _info;
-    DeviceStats _stats;
+    SupportTimeStats _stats;
     QVariantList _sessionRows;
     QVariantList _eventRows;
 };
