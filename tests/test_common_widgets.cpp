@@ -63,6 +63,13 @@ private slots:
         QCOMPARE(statCardWidth(width, columns), cardWidth);
     }
 
+    void periodPickerListsTheSixPeriodsInOrder()
+    {
+        Ui ui;
+        QCOMPARE(ui.periodLabels(), (QStringList{"Danas", "Juče", "Poslednjih 7 dana", "Ovaj mesec", "Prošli mesec",
+                                                 "Sve"}));
+    }
+
     void filterEntriesStartWithNoFilter()
     {
         Ui ui;

@@ -1,30 +1,33 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Remote
 
 // An outlined dropdown: "Svi" (no filter) and then one entry per item.
 // Recreated whenever the label, the value or the number of items changes, so
-// that a selection changed from outside is shown.
-Loader {
+// that a selection changed from outside is shown. Choosing an entry emits
+// changed(value), undefined for "Svi".
+Item {
     id: fd
     property string label
     property string icon: "filter_list"
     property var value: undefined
     property var items: []
+    readonly property alias combo: loader.item
     signal changed(var value)
     implicitWidth: 230
     implicitHeight: 50
 
     readonly property string _key: label + "\u0001" + (value === undefined || value === null ? "\u0002" : value)
                                    + "\u0001" + items.length
-    on_KeyChanged: { active = false; active = true }
+    on_KeyChanged: {
+        loader.active = false
+        loader.active = true
+    }
 
-    sourceComponent: Item {
-        implicitWidth: fd.implicitWidth
-        implicitHeight: fd.implicitHeight
-        OutlinedCombo {
-            anchors.fill: parent
+    Loader {
+        id: loader
+        anchors.fill: parent
+        sourceComponent: OutlinedCombo {
             label: fd.label
             icon: fd.icon
             model: Ui.filterEntries(fd.items)

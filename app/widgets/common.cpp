@@ -1,5 +1,7 @@
 #include "widgets/common.h"
 
+#include "period.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -55,4 +57,12 @@ int Ui::filterIndex(const QStringList& items, const QVariant& value) const
         return 0;
     const int at = int(items.indexOf(value.toString()));
     return at < 0 ? 0 : at + 1;
+}
+
+QStringList Ui::periodLabels() const
+{
+    QStringList labels;
+    for (Period p : kAllPeriods)
+        labels << periodLabel(p);
+    return labels;
 }

@@ -63,6 +63,9 @@ public:
     Q_INVOKABLE int statRowColumns(double width, int cardCount) const { return ::statRowColumns(width, cardCount); }
     Q_INVOKABLE double statCardWidth(double width, int columns) const { return ::statCardWidth(width, columns); }
 
+    // Labels of the reporting periods in picker order ("Danas" … "Sve").
+    Q_INVOKABLE QStringList periodLabels() const;
+
     // Entries of a FilterDropdown: "Svi" (no filter, value undefined) and then
     // one entry per item; each entry is {label, value}.
     Q_INVOKABLE QVariantList filterEntries(const QStringList& items) const;
