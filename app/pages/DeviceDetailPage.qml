@@ -1,0 +1,389 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Remote
+
+// One device as the relay lists it now: status and properties, support time,
+// its sessions and its availability log; edit, remove (offline only) or
+// connect (online and free).
+Page {
+    id: page
+    required property RelayClient relay
+    required property string deviceId
+    // The home shell's openSession(deviceId).
+    property var connectAction: null
+    readonly property alias model_: vm
+    readonly property real margin: width >= 560 ? 24 : 12
+
+    background: Rectangle { color: Theme.background }
+
+    DeviceDetailPageModel {
+        id: vm
+        deviceId: page.deviceId
+        relay: page.relay
+        onSnack: text => Snack.showSnack(text)
+        onCloseRequested: page.close()
+    }
+
+    function close() {
+        if (page.StackView.view)
+            page.StackView.view.pop()
+    }
+
+    header: ToolBar {
+        Material.background: Theme.surface
+        Material.elevation: 0
+        height: 60
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 12
+            spacing: 4
+            IconButton {
+                objectName: "backButton"
+                iconName: "arrow_back"
+                iconColor: Theme.onSurface
+                onClicked: page.close()
+            }
+            Text {
+                Layout.fillWidth: true
+                text: vm.title
+                color: Theme.onSurface
+                font.pixelSize: 20
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+            }
+            IconButton {
+                visible: vm.exists
+                iconName: "refresh"
+                tip: "Osveži"
+                onClicked: vm.reload()
+            }
+            IconButton {
+                visible: vm.exists
+                iconName: "edit"
+                tip: "Izmeni"
+                onClicked: editDialog.openFor()
+            }
+            IconButton {
+                objectName: "forgetButton"
+                visible: vm.exists && vm.canForget
+                iconName: "delete"
+                tip: "Ukloni sa liste"
+                onClicked: forgetDialog.open()
+            }
+            IconTextButton {
+                objectName: "connectButton"
+                visible: vm.exists
+                kind: "filled"
+                iconName: "screen_share"
+                text: "Poveži se"
+                enabled: vm.canConnect
+                onClicked: if (page.connectAction) page.connectAction(page.deviceId)
+            }
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.outlineVariant
+        }
+    }
+
+    EmptyState {
+        visible: !vm.exists
+        anchors.fill: parent
+        icon: "devices"
+        title: "Uređaj više ne postoji"
+    }
+
+    Flickable {
+        id: flick
+        visible: vm.exists
+        anchors.fill: parent
+        clip: true
+        contentHeight: body.implicitHeight + 32
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: body
+            x: page.margin
+            y: 16
+            width: flick.width - 2 * page.margin
+            spacing: 16
+
+            // Status and properties.
+            Card {
+                Layout.fillWidth: true
+                implicitHeight: info.implicitHeight + 32
+                ColumnLayout {
+                    id: info
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 16
+                    spacing: 10
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        Pill {
+                            label: vm.pillLabel
+                            color: vm.pillColor === "amber" ? Ui.amber : vm.pillColor === "green" ? Ui.green : Ui.grey
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: vm.statusText
+                            color: Theme.onSurface
+                            font.pixelSize: 13
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                    Repeater {
+                        model: vm.infoRows
+                        RowLayout {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            spacing: 10
+                            Icon {
+                                Layout.alignment: Qt.AlignTop
+                                name: modelData.icon
+                                size: 18
+                                color: Theme.muted
+                            }
+                            Text {
+                                Layout.preferredWidth: 130
+                                Layout.alignment: Qt.AlignTop
+                                text: modelData.label
+                                color: Theme.muted
+                                font.pixelSize: 13
+                                elide: Text.ElideRight
+                            }
+                            TextEdit {
+                                Layout.fillWidth: true
+                                text: modelData.value
+                                color: Theme.onSurface
+                                font.pixelSize: 13
+                                readOnly: true
+                                selectByMouse: true
+                                wrapMode: TextEdit.Wrap
+                            }
+                        }
+                    }
+                }
+            }
+
+            StatRow {
+                Layout.fillWidth: true
+                cards: vm.stats
+            }
+
+            TabBar {
+                id: tabs
+                Layout.fillWidth: true
+                Material.background: "transparent"
+                TabButton {
+                    text: "Sesije"
+                    font.capitalization: Font.MixedCase
+                }
+                TabButton {
+                    text: "Dostupnost i događaji"
+                    font.capitalization: Font.MixedCase
+                }
+            }
+
+            // The selected tab's content, by the state of the load.
+            Item {
+                visible: vm.state === Load.State.loading && !vm.hasResult
+                Layout.fillWidth: true
+                Layout.preferredHeight: 160
+                BusyIndicator { anchors.centerIn: parent; running: parent.visible }
+            }
+            EmptyState {
+                visible: vm.state === Load.State.failed
+                Layout.fillWidth: true
+                icon: "error_outline"
+                title: "Greška pri učitavanju"
+                subtitle: vm.errorText
+            }
+            EmptyState {
+                visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 0
+                         && vm.sessionRows.length === 0
+                Layout.fillWidth: true
+                icon: "history"
+                title: "Nema sesija za ovaj uređaj"
+            }
+            EmptyState {
+                visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 1
+                         && vm.eventRows.length === 0
+                Layout.fillWidth: true
+                icon: "timeline"
+                title: "Nema događaja"
+            }
+            Card {
+                visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 0
+                         && vm.sessionRows.length > 0
+                Layout.fillWidth: true
+                implicitHeight: sessionList.implicitHeight
+                ColumnLayout {
+                    id: sessionList
+                    width: parent.width
+                    spacing: 0
+                    Repeater {
+                        model: tabs.currentIndex === 0 ? vm.sessionRows : []
+                        ColumnLayout {
+                            required property var modelData
+                            required property int index
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Rectangle {
+                                visible: index > 0
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 16
+                                Layout.rightMargin: 16
+                                height: 1
+                                color: Theme.outlineVariant
+                            }
+                            SessionTile {
+                                Layout.fillWidth: true
+                                tile: modelData
+                            }
+                        }
+                    }
+                }
+            }
+            ColumnLayout {
+                visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 1
+                Layout.fillWidth: true
+                spacing: 0
+                Repeater {
+                    model: tabs.currentIndex === 1 ? vm.eventRows : []
+                    EventTile {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        ev: modelData
+                    }
+                }
+            }
+        }
+    }
+
+    // "Izmeni uređaj": the values are sent exactly as typed.
+    Dialog {
+        id: editDialog
+        objectName: "editDialog"
+        title: "Izmeni uređaj"
+        modal: true
+        width: Math.min(420, page.width - 24)
+        anchors.centerIn: parent
+        standardButtons: Dialog.NoButton
+
+        function openFor() {
+            nameField.text = vm.displayName
+            clientField.text = vm.client
+            noteField.text = vm.note
+            open()
+        }
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 12
+            OutlinedField {
+                id: nameField
+                Layout.fillWidth: true
+                label: "Ime za prikaz"
+                placeholder: vm.installName
+                helperText: vm.displayNameHint
+            }
+            OutlinedField {
+                id: clientField
+                Layout.fillWidth: true
+                label: "Klijent (firma)"
+                helperText: "Za grupisanje i obračun vremena"
+                IconButton {
+                    visible: vm.existingClients.length > 0
+                    iconName: "arrow_drop_down"
+                    tip: "Postojeći klijenti"
+                    width: 36
+                    height: 36
+                    onClicked: clientMenu.open()
+                    Menu {
+                        id: clientMenu
+                        Repeater {
+                            model: vm.existingClients
+                            MenuItem {
+                                required property string modelData
+                                text: modelData
+                                font.capitalization: Font.MixedCase
+                                onTriggered: clientField.text = modelData
+                            }
+                        }
+                    }
+                }
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 92
+                TextArea {
+                    id: noteField
+                    placeholderText: "Beleška"
+                    wrapMode: TextEdit.Wrap
+                    Material.containerStyle: Material.Outlined
+                }
+            }
+        }
+
+        footer: DialogButtonBox {
+            alignment: Qt.AlignRight
+            Button {
+                text: "Otkaži"
+                flat: true
+                font.capitalization: Font.MixedCase
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "saveEditButton"
+                text: "Sačuvaj"
+                highlighted: true
+                font.capitalization: Font.MixedCase
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: vm.saveEdit(nameField.text, clientField.text, noteField.text)
+    }
+
+    // "Ukloni uređaj?": only for a device that is offline.
+    Dialog {
+        id: forgetDialog
+        objectName: "forgetDialog"
+        title: "Ukloni uređaj?"
+        modal: true
+        width: Math.min(440, page.width - 24)
+        anchors.centerIn: parent
+        Text {
+            width: parent.width
+            text: vm.forgetText
+            color: Theme.onSurface
+            font.pixelSize: 14
+            wrapMode: Text.WordWrap
+        }
+        footer: DialogButtonBox {
+            alignment: Qt.AlignRight
+            Button {
+                text: "Otkaži"
+                flat: true
+                font.capitalization: Font.MixedCase
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "confirmForgetButton"
+                text: "Ukloni"
+                font.capitalization: Font.MixedCase
+                Material.background: Theme.error
+                Material.foreground: "#FFFFFF"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: vm.forget()
+    }
+}
