@@ -328,7 +328,6 @@ Page {
                     id: noteField
                     placeholderText: "Beleška"
                     wrapMode: TextEdit.Wrap
-                    Material.containerStyle: Material.Outlined
                 }
             }
         }
