@@ -6,7 +6,7 @@ namespace {
 
 constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
 
-// Local calendar fields of t, whatever time spec it was made with.
+// Local calendar fields of t, whatever zone or offset it was made with.
 QDateTime local(const QDateTime& t) { return t.toLocalTime(); }
 
 }  // namespace
