@@ -37,31 +37,13 @@ void ReportPageModel::_load()
 {
     if (!_relay)
         return;
-    const int seq = ++_loadSeq;
-    _state = LoadState::loading;
-    _error.clear();
+    _sessionsLoad.start(*_relay, _period, this, [this] { _recompute(); });
     emit changed();
-
-    const PeriodRange range = periodRange(_period, _relay->now());
-    _relay->fetchSessions(std::nullopt, range.from, range.to, this,
-                          [this, seq](Result<std::vector<SessionRecord>> result) {
-                              if (seq != _loadSeq)
-                                  return;
-                              if (result) {
-                                  _sessions = result.take();
-                                  _state = LoadState::done;
-                              } else {
-                                  _sessions.clear();
-                                  _error = result.failure().text();
-                                  _state = LoadState::failed;
-                              }
-                              _recompute();
-                          });
 }
 
 void ReportPageModel::_recompute()
 {
-    aggregateReport(_sessions, *_data);
+    aggregateReport(_sessionsLoad.sessions(), *_data);
 
     _clients.clear();
     for (const ClientGroup& c : _data->clients) {
@@ -117,7 +99,7 @@ QVariantList ReportPageModel::stats() const
 void ReportPageModel::copyCsv()
 {
     QPointer<ReportPageModel> self(this);
-    copyToClipboard(sessionsCsv(_sessions), [self] {
+    copyToClipboard(sessionsCsv(_sessionsLoad.sessions()), [self] {
         if (self)
             emit self->snack(QStringLiteral("CSV svih sesija kopiran"));
     });

@@ -6,6 +6,7 @@
 #include "models.h"
 #include "relay_client.h"
 #include "period.h"
+#include "period_sessions_load.h"
 #include "report_aggregate.h"
 
 #include <QObject>
@@ -48,15 +49,15 @@ public:
 
     // "Vreme podrške po klijentima — " + the period's label in lower case.
     QString subtitle() const;
-    LoadState state() const { return _state; }
-    QString errorText() const { return _error; }
+    LoadState state() const { return _sessionsLoad.state(); }
+    QString errorText() const { return _sessionsLoad.error(); }
     QString totalText() const;
     QString billingText() const;
     QString countText() const;
     QString clientCountText() const;
     QVariantList stats() const;
-    bool canCopy() const { return !_sessions.empty(); }
-    bool empty() const { return _sessions.empty(); }
+    bool canCopy() const { return !_sessionsLoad.sessions().empty(); }
+    bool empty() const { return _sessionsLoad.sessions().empty(); }
     QVariantList clients() const { return _clients; }
     QVariantList technicians() const { return _technicians; }
     const ReportData& data() const { return *_data; }
@@ -75,10 +76,7 @@ private:
 
     QPointer<RelayClient> _relay;
     Period _period = Period::month;
-    LoadState _state = LoadState::loading;
-    QString _error;
-    int _loadSeq = 0;
-    std::vector<SessionRecord> _sessions;
+    PeriodSessionsLoad _sessionsLoad;
     std::unique_ptr<ReportData> _data;
     QVariantList _clients;
     QVariantList _technicians;

@@ -114,33 +114,16 @@ void SessionsPageModel::_load()
 {
     if (!_relay)
         return;
-    const int seq = ++_loadSeq;
-    _state = LoadState::loading;
-    _error.clear();
+    _sessionsLoad.start(*_relay, _period, this, [this] { _recompute(); });
     emit changed();  // the figures keep the previous result until the new one arrives
-
-    const PeriodRange range = periodRange(_period, _relay->now());
-    _relay->fetchSessions(std::nullopt, range.from, range.to, this,
-                          [this, seq](Result<std::vector<SessionRecord>> result) {
-                              if (seq != _loadSeq)
-                                  return;  // a newer load has started
-                              if (result) {
-                                  _sessions = result.take();
-                                  _state = LoadState::done;
-                              } else {
-                                  _sessions.clear();  // a failed load counts nothing
-                                  _error = result.failure().text();
-                                  _state = LoadState::failed;
-                              }
-                              _recompute();
-                          });
 }
 
 void SessionsPageModel::_recompute()
 {
-    _clientChoices = sessionClientChoices(_sessions);
-    _technicianChoices = sessionTechnicianChoices(_sessions);
-    _shown = filterSessions(_sessions, _filters);
+    const auto& sessions = _sessionsLoad.sessions();
+    _clientChoices = sessionClientChoices(sessions);
+    _technicianChoices = sessionTechnicianChoices(sessions);
+    _shown = filterSessions(sessions, _filters);
     _totals = sessionTotals(_shown);
     _rows.reset(groupByDay(_shown));
     emit changed();

@@ -7,6 +7,7 @@
 #include "models.h"
 #include "relay_client.h"
 #include "period.h"
+#include "period_sessions_load.h"
 #include "session_history.h"
 
 #include <QAbstractListModel>
@@ -86,8 +87,8 @@ public:
     QVariant technician() const;
     void setTechnician(const QVariant& technician);
 
-    LoadState state() const { return _state; }
-    QString errorText() const { return _error; }
+    LoadState state() const { return _sessionsLoad.state(); }
+    QString errorText() const { return _sessionsLoad.error(); }
     QStringList clientChoices() const { return _clientChoices; }
     QStringList technicianChoices() const { return _technicianChoices; }
     QString countText() const;
@@ -117,10 +118,7 @@ private:
     QPointer<RelayClient> _relay;
     Period _period = Period::week;
     SessionFilters _filters;
-    LoadState _state = LoadState::loading;
-    QString _error;
-    int _loadSeq = 0;
-    std::vector<SessionRecord> _sessions;
+    PeriodSessionsLoad _sessionsLoad;
     std::vector<const SessionRecord*> _shown;
     SessionTotals _totals;
     QStringList _clientChoices;
