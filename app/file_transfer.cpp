@@ -1,36 +1,22 @@
 #include "file_transfer.h"
 
+#include "transfer_fields.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QMetaObject>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 
+using transferFields::integerOf;
+using transferFields::textOf;
+
 namespace {
 
 const QString kRemoteCancelled = QStringLiteral("otkazano na udaljenom računaru");
-
-// The integer value of a JSON number (fractions truncated toward zero), or
-// nothing when it is absent or not a number.
-std::optional<std::int64_t> integerOf(const Json* value)
-{
-    if (!value || !value->is_number())
-        return std::nullopt;
-    if (value->is_number_integer())
-        return value->get<std::int64_t>();
-    const double d = value->get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
-        return std::nullopt;
-    return std::int64_t(std::trunc(d));
-}
-
-std::optional<QString> textOf(const Json* value)
-{
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return wire::toQString(*value);
-}
 
 }  // namespace
 
@@ -76,7 +62,27 @@ QByteArray header(std::uint32_t tid)
 
 }  // namespace chunk
 
+QString failureMessage(const Failure& failure)
+{
+    switch (failure.kind) {
+    case Failure::Kind::timeout: return failure.message;
+    case Failure::Kind::state: return failure.text();
+    case Failure::Kind::format:
+    case Failure::Kind::other: break;
+    }
+    const QString prefix = QStringLiteral("Exception: ");
+    return failure.message.startsWith(prefix) ? failure.message.mid(prefix.size()) : failure.message;
+}
+
 // ---- FileTransferManager --------------------------------------------------------
+
+struct FileTransferManager::PendingListing {
+    explicit PendingListing(Clock& clock) : timeout(clock) {}
+    QPointer<QObject> context;
+    bool hasContext = false;
+    ResultCallback<RemoteListing> callback;
+    Timer timeout;
+};
 
 FileTransferManager::FileTransferManager(SendJson sendJson, SendBinary sendBinary, DownloadDir downloadDir,
                                          Clock& clock, QObject* parent)
@@ -90,6 +96,80 @@ FileTransferManager::FileTransferManager(SendJson sendJson, SendBinary sendBinar
 }
 
 FileTransferManager::~FileTransferManager() = default;
+
+void FileTransferManager::list(const QString& path, QObject* context, ResultCallback<RemoteListing> done)
+{
+    auto pending = std::make_unique<PendingListing>(_clock);
+    pending->context = context;
+    pending->hasContext = context != nullptr;
+    pending->callback = std::move(done);
+    if (_disposed) {
+        _deliver(*pending, Failure::state(QStringLiteral("aplikacija je zatvorena")));
+        return;
+    }
+    const std::int64_t r = _nextRequestId ? _nextRequestId() : _nextReqId++;
+    pending->timeout.start(kListingLimit, [this, r] {
+        const auto it = _pendingListings.find(r);
+        if (it == _pendingListings.end())
+            return;
+        auto expired = std::move(it->second);
+        _pendingListings.erase(it);
+        _deliver(*expired, Failure::timeout(QStringLiteral("udaljeni računar ne odgovara")));
+    });
+    _pendingListings.emplace(r, std::move(pending));
+    _sendJson(Json{{"type", "fs-list"}, {"reqId", r}, {"path", wire::fromQString(path)}});
+}
+
+void FileTransferManager::_deliver(PendingListing& pending, Result<RemoteListing> result)
+{
+    pending.timeout.stop();
+    if (!pending.callback)
+        return;
+    QObject* target = pending.hasContext ? pending.context.data() : QCoreApplication::instance();
+    if (!target)
+        return;  // the asker is gone
+    QMetaObject::invokeMethod(
+        target, [callback = std::move(pending.callback), result = std::move(result)] { callback(result); },
+        Qt::QueuedConnection);
+}
+
+void FileTransferManager::_onListingResult(const Json& message)
+{
+    const auto reqId = integerOf(wire::member(message, "reqId"));
+    if (!reqId)
+        return;
+    const auto it = _pendingListings.find(*reqId);
+    if (it == _pendingListings.end())
+        return;  // never asked, or its time-out has fired
+
+    std::optional<Result<RemoteListing>> result;
+    if (const Json* error = wire::member(message, "error")) {
+        result.emplace(Failure::other(error->is_string() ? wire::toQString(*error)
+                                                         : QString::fromStdString(wire::encode(*error))));
+    } else {
+        // A reply that cannot be read is dropped; the request then ends by its time-out.
+        RemoteListing listing;
+        const Json* path = wire::member(message, "path");
+        const Json* parent = wire::member(message, "parent");
+        const Json* entries = wire::member(message, "entries");
+        if ((path && !path->is_string()) || (parent && !parent->is_string()) || !entries || !entries->is_array())
+            return;
+        listing.path = path ? wire::toQString(*path) : QString();
+        if (parent)
+            listing.parent = wire::toQString(*parent);
+        listing.entries.reserve(entries->size());
+        for (const Json& element : *entries) {
+            auto entry = RemoteEntry::fromJson(element);
+            if (!entry)
+                return;
+            listing.entries.push_back(std::move(*entry));
+        }
+        result.emplace(std::move(listing));
+    }
+    auto pending = std::move(it->second);
+    _pendingListings.erase(it);
+    _deliver(*pending, std::move(*result));
+}
 
 int FileTransferManager::activeCount() const
 {
@@ -110,7 +190,10 @@ void FileTransferManager::handleJson(const Json& message)
     if (!typeValue || !typeValue->is_string())
         return;
     const std::string& type = typeValue->get_ref<const std::string&>();
-    // "fs-list-result" belongs to the directory listings, which are not built yet.
+    if (type == "fs-list-result") {
+        _onListingResult(message);
+        return;
+    }
     const auto tid = integerOf(wire::member(message, "tid"));
     if (!tid)
         return;
@@ -250,7 +333,9 @@ void FileTransferManager::abortAll(const QString& reason)
             active.push_back(t);
     for (const auto& t : active)
         _finish(t, TransferStatus::failed, reason);
-    // Waiting directory listings fail here too once listings exist.
+    auto listings = std::exchange(_pendingListings, {});
+    for (auto& [id, pending] : listings)
+        _deliver(*pending, Failure::state(reason));
 }
 
 void FileTransferManager::dispose()

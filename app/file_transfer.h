@@ -10,6 +10,8 @@
 // and end them with _finish.
 
 #include "clock.h"
+#include "fs_browser.h"
+#include "result.h"
 #include "wire_json.h"
 
 #include <QByteArray>
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,6 +88,11 @@ std::optional<std::uint32_t> readHeader(const QByteArray& bytes);
 QByteArray header(std::uint32_t tid);
 }  // namespace chunk
 
+// The text a failure is shown with, in the transfers list and the panes: a
+// time-out gives its own message, a state error "Bad state: " + message, any
+// other failure its text without a leading "Exception: ".
+QString failureMessage(const Failure& failure);
+
 class FileTransferManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
@@ -93,6 +101,7 @@ public:
     using SendJson = std::function<void(const Json&)>;
     using SendBinary = std::function<void(const QByteArray&)>;
     using DownloadDir = std::function<QString()>;
+    using NextRequestId = std::function<std::int64_t()>;
 
     FileTransferManager(SendJson sendJson, SendBinary sendBinary, DownloadDir downloadDir,
                         Clock& clock = Clock::system(), QObject* parent = nullptr);
@@ -108,6 +117,17 @@ public:
     // True when the binary message is a transfer chunk (taken, even when it
     // is dropped); false when it is not one and so is a screen frame.
     bool handleBinary(const QByteArray& bytes);
+
+    // Lists a folder of the remote computer ("fs-list"; "" = its top level).
+    // The listing or the failure arrives in a later turn, only while
+    // `context` lives: "udaljeni računar ne odgovara" after 20 s without an
+    // answer, the answer's own "error" text, or the reason of abortAll.
+    void list(const QString& path, QObject* context, ResultCallback<RemoteListing> done);
+    // Where listing request numbers come from. The relay connection hands
+    // out numbers from its own request sequence, so a listing's number can
+    // never equal one of its requests'; alone, the manager counts from 1.
+    void setRequestNumbers(NextRequestId next) { _nextRequestId = std::move(next); }
+    int pendingListingCount() const { return int(_pendingListings.size()); }
 
     // Cancels an active transfer from this side ("file-cancel" is sent).
     void cancel(const FileTransferPtr& transfer);
@@ -132,6 +152,7 @@ public:
     void _changed(bool throttled = false);
 
     static constexpr Millis kNotifyThrottle{150};
+    static constexpr Millis kListingLimit{20'000};
 
 signals:
     void changed();
@@ -140,7 +161,10 @@ signals:
     void finished(FileTransferPtr transfer);
 
 private:
+    struct PendingListing;
     static void _complete(FileTransfer::Waiter& waiter);
+    void _onListingResult(const Json& message);
+    static void _deliver(PendingListing& pending, Result<RemoteListing> result);
 
     SendJson _sendJson;
     SendBinary _sendBinary;
@@ -148,6 +172,9 @@ private:
     Clock& _clock;
     std::vector<FileTransferPtr> _transfers;
     std::int64_t _nextTid = 1;
+    std::int64_t _nextReqId = 1;
+    NextRequestId _nextRequestId;
+    std::map<std::int64_t, std::unique_ptr<PendingListing>> _pendingListings;
     Timer _notifyTimer;
     bool _disposed = false;
     bool _finishedClosed = false;

@@ -92,6 +92,10 @@ FileTransferManager& RelayClient::files()
                     _channel->sendBinaryMessage(bytes);
             },
             [] { return defaultDownloadDir(); }, _clock, this);
+        // Listings ("fs-list") and this connection's requests share one
+        // sequence of numbers, so a listing's reply can never be taken for
+        // the reply to a request, nor the other way round.
+        _files->setRequestNumbers([this] { return ++_reqSeq; });
     }
     return *_files;
 }
