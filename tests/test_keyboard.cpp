@@ -38,7 +38,37 @@ void verifyLabelledPress(const QString& sent, int vk)
     QVERIFY2(sent.size() > head.size() + 2, qPrintable(sent));  // not an empty label
 }
 
+// One key event as Qt delivers it on a platform: 'p' press, 'r' release,
+// 'P' auto-repeat press, 'R' auto-repeat release; the native scan code and
+// virtual key as that platform fills them (Windows: scan code with the
+// extended-key bit and VK_*; X11: the XKB key code and the keysym).
+struct Ev {
+    char type;
+    int key;
+    int mods;
+    QString text;
+    quint32 scan;
+    quint32 nativeKey;
+};
+using Evs = std::vector<Ev>;
+
+// The payloads in short: "+65" press, "-65" release, "t:@" text.
+QString brief(const Json& m)
+{
+    const std::string kind = m["kind"].get<std::string>();
+    if (kind == "key")
+        return QStringLiteral("%1%2").arg(m["down"].get<bool>() ? "+" : "-").arg(m["vk"].get<int>());
+    if (kind == "text")
+        return QStringLiteral("t:") + QString::fromStdString(m["text"].get<std::string>());
+    return QString::fromStdString(kind);
+}
+
+constexpr int Ctl = Qt::ControlModifier, Alt = Qt::AltModifier, Sh = Qt::ShiftModifier,
+              Grp = Qt::GroupSwitchModifier;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Evs)
 
 class KeyboardTest : public QObject {
     Q_OBJECT
@@ -157,6 +187,187 @@ private slots:
         verifyLabelledPress(r.sent[0], 65);
         verifyLabelledPress(r.sent[1], 65);
         QCOMPARE(r.sent[2], key(65, false));
+    }
+
+    // Whole key sequences as each platform delivers them. Whatever the order
+    // of the releases, every code pressed on the remote computer is released
+    // and nothing is released that was not pressed; AltGr characters arrive
+    // as text and not as Control+Alt chords.
+    void keySequences_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<Evs>("events");
+        QTest::addColumn<QStringList>("sent");
+        // Windows: AltGr is a left Control (scan 0x1D) and a right Alt
+        // (0x138) pressed together; the key then comes with both modifiers
+        // and the character as its key and text.
+        const Ev winCtlDown{'p', Qt::Key_Control, Ctl, {}, 0x1D, 0x11};
+        const Ev winCtlUp{'r', Qt::Key_Control, 0, {}, 0x1D, 0x11};
+        const Ev winAltGrDown{'p', Qt::Key_Alt, Ctl | Alt, {}, 0x138, 0x12};
+        const Ev winAltGrUp{'r', Qt::Key_Alt, Ctl, {}, 0x138, 0x12};
+        const Ev winShiftDown{'p', Qt::Key_Shift, Sh, {}, 0x2A, 0x10};
+        const Ev winShiftUp{'r', Qt::Key_Shift, 0, {}, 0x2A, 0x10};
+        const Ev winAltDown{'p', Qt::Key_Alt, Alt, {}, 0x38, 0x12};
+        const Ev winAltUp{'r', Qt::Key_Alt, 0, {}, 0x38, 0x12};
+        QTest::newRow("win AltGr+V is @")
+            << true
+            << Evs{winCtlDown, winAltGrDown, {'p', Qt::Key_At, Ctl | Alt, "@", 0x2F, 0x56},
+                   {'r', Qt::Key_At, Ctl | Alt, "@", 0x2F, 0x56}, winAltGrUp, winCtlUp}
+            << QStringList{"+162", "+165", "-165", "-162", "t:@"};
+        QTest::newRow("win AltGr+Q twice is two backslashes")
+            << true
+            << Evs{winCtlDown, winAltGrDown, {'p', Qt::Key_Backslash, Ctl | Alt, "\\", 0x10, 0x51},
+                   {'r', Qt::Key_Backslash, Ctl | Alt, "\\", 0x10, 0x51},
+                   {'p', Qt::Key_Backslash, Ctl | Alt, "\\", 0x10, 0x51},
+                   {'r', Qt::Key_Backslash, Ctl | Alt, "\\", 0x10, 0x51}, winCtlUp, winAltGrUp}
+            << QStringList{"+162", "+165", "-165", "-162", "t:\\", "t:\\"};
+        QTest::newRow("win AltGr+E is the euro sign")
+            << true
+            << Evs{winCtlDown, winAltGrDown, {'p', 0x20AC, Ctl | Alt, "€", 0x12, 0x45},
+                   {'r', 0x20AC, Ctl | Alt, "€", 0x12, 0x45}, winAltGrUp, winCtlUp}
+            << QStringList{"+162", "+165", "-165", "-162", "t:€"};
+        QTest::newRow("win AltGr+F and AltGr+G are brackets, AltGr released first")
+            << true
+            << Evs{winCtlDown, winAltGrDown, {'p', Qt::Key_BracketLeft, Ctl | Alt, "[", 0x21, 0x46},
+                   {'r', Qt::Key_BracketLeft, Ctl | Alt, "[", 0x21, 0x46},
+                   {'p', Qt::Key_BracketRight, Ctl | Alt, "]", 0x22, 0x47}, winAltGrUp, winCtlUp,
+                   {'r', Qt::Key_G, 0, "g", 0x22, 0x47}}
+            << QStringList{"+162", "+165", "-165", "-162", "t:[", "t:]"};
+        QTest::newRow("win AltGr then a key with a code presses the chord again")
+            << true
+            << Evs{winCtlDown, winAltGrDown, {'p', Qt::Key_At, Ctl | Alt, "@", 0x2F, 0x56},
+                   {'r', Qt::Key_At, Ctl | Alt, "@", 0x2F, 0x56}, {'p', Qt::Key_Delete, Ctl | Alt, {}, 0x153, 0x2E},
+                   {'r', Qt::Key_Delete, Ctl | Alt, {}, 0x153, 0x2E}, winAltGrUp, winCtlUp}
+            << QStringList{"+162", "+165", "-165", "-162", "t:@", "+162", "+165", "+46", "-46", "-165", "-162"};
+        QTest::newRow("win Control+Alt+T stays a chord of codes")
+            << true
+            << Evs{winCtlDown, winAltDown, {'p', Qt::Key_T, Ctl | Alt, {}, 0x14, 0x54},
+                   {'r', Qt::Key_T, Ctl | Alt, {}, 0x14, 0x54}, winAltUp, winCtlUp}
+            << QStringList{"+162", "+164", "+84", "-84", "-164", "-162"};
+        QTest::newRow("win Shift+1 is !")
+            << true
+            << Evs{winShiftDown, {'p', Qt::Key_Exclam, Sh, "!", 0x02, 0x31},
+                   {'r', Qt::Key_Exclam, Sh, "!", 0x02, 0x31}, winShiftUp}
+            << QStringList{"+160", "t:!", "-160"};
+        QTest::newRow("win Shift released before the digit")
+            << true
+            << Evs{winShiftDown, {'p', Qt::Key_Exclam, Sh, "!", 0x02, 0x31}, winShiftUp,
+                   {'r', Qt::Key_1, 0, "1", 0x02, 0x31}}
+            << QStringList{"+160", "t:!", "-160"};
+        QTest::newRow("win digit released under Shift")
+            << true
+            << Evs{{'p', Qt::Key_1, 0, "1", 0x02, 0x31}, winShiftDown, {'r', Qt::Key_Exclam, Sh, "!", 0x02, 0x31},
+                   winShiftUp}
+            << QStringList{"+49", "+160", "-49", "-160"};
+        QTest::newRow("win Alt+Shift+1 is the chord of its codes")
+            << true
+            << Evs{winAltDown, {'p', Qt::Key_Shift, Alt | Sh, {}, 0x2A, 0x10},
+                   {'p', Qt::Key_Exclam, Alt | Sh, "!", 0x02, 0x31}, {'r', Qt::Key_Exclam, Alt | Sh, "!", 0x02, 0x31},
+                   {'r', Qt::Key_Shift, Alt, {}, 0x2A, 0x10}, winAltUp}
+            << QStringList{"+164", "+160", "+49", "-49", "-160", "-164"};
+        QTest::newRow("win Alt+Shift+1 with Shift released first")
+            << true
+            << Evs{winAltDown, {'p', Qt::Key_Shift, Alt | Sh, {}, 0x2A, 0x10},
+                   {'p', Qt::Key_Exclam, Alt | Sh, "!", 0x02, 0x31}, {'r', Qt::Key_Shift, Alt, {}, 0x2A, 0x10},
+                   {'r', Qt::Key_1, Alt, "1", 0x02, 0x31}, winAltUp}
+            << QStringList{"+164", "+160", "+49", "-160", "-49", "-164"};
+        QTest::newRow("win auto-repeat of a letter")
+            << true
+            << Evs{{'p', Qt::Key_A, 0, "a", 0x1E, 0x41}, {'R', Qt::Key_A, 0, "a", 0x1E, 0x41},
+                   {'P', Qt::Key_A, 0, "a", 0x1E, 0x41}, {'R', Qt::Key_A, 0, "a", 0x1E, 0x41},
+                   {'P', Qt::Key_A, 0, "a", 0x1E, 0x41}, {'r', Qt::Key_A, 0, "a", 0x1E, 0x41}}
+            << QStringList{"+65", "+65", "+65", "-65"};
+        QTest::newRow("win held digit turned into ! by Shift keeps its code")
+            << true
+            << Evs{{'p', Qt::Key_1, 0, "1", 0x02, 0x31}, winShiftDown, {'p', Qt::Key_Exclam, Sh, "!", 0x02, 0x31},
+                   {'r', Qt::Key_Exclam, Sh, "!", 0x02, 0x31}, winShiftUp}
+            << QStringList{"+49", "+160", "+49", "-49", "-160"};
+        QTest::newRow("win release of a key pressed before the focus came")
+            << true << Evs{{'r', Qt::Key_A, 0, "a", 0x1E, 0x41}} << QStringList{};
+
+        // X11: AltGr is its own key (ISO_Level3_Shift, key code 108); the
+        // characters come with the group switch and their own keysyms.
+        const Ev x11AltGrDown{'p', Qt::Key_AltGr, 0, {}, 108, 0xfe03};
+        const Ev x11AltGrUp{'r', Qt::Key_AltGr, Grp, {}, 108, 0xfe03};
+        const Ev x11ShiftDown{'p', Qt::Key_Shift, 0, {}, 50, 0xffe1};
+        const Ev x11ShiftUp{'r', Qt::Key_Shift, Sh, {}, 50, 0xffe1};
+        QTest::newRow("x11 AltGr+v is @")
+            << false
+            << Evs{x11AltGrDown, {'p', Qt::Key_At, Grp, "@", 55, 0x40}, {'r', Qt::Key_At, Grp, "@", 55, 0x40},
+                   x11AltGrUp}
+            << QStringList{"+165", "-165", "t:@"};
+        QTest::newRow("x11 AltGr+q with AltGr released first")
+            << false
+            << Evs{x11AltGrDown, {'p', Qt::Key_Backslash, Grp, "\\", 24, 0x5c}, x11AltGrUp,
+                   {'r', Qt::Key_Q, 0, "q", 24, 0x71}}
+            << QStringList{"+165", "-165", "t:\\"};
+        QTest::newRow("x11 AltGr+1 is the tilde")
+            << false
+            << Evs{x11AltGrDown, {'p', Qt::Key_AsciiTilde, Grp, "~", 10, 0x7e},
+                   {'r', Qt::Key_AsciiTilde, Grp, "~", 10, 0x7e}, x11AltGrUp}
+            << QStringList{"+165", "-165", "t:~"};
+        QTest::newRow("x11 Shift+1 is !")
+            << false
+            << Evs{x11ShiftDown, {'p', Qt::Key_Exclam, Sh, "!", 10, 0x21}, {'r', Qt::Key_Exclam, Sh, "!", 10, 0x21},
+                   x11ShiftUp}
+            << QStringList{"+160", "t:!", "-160"};
+        QTest::newRow("x11 digit released under Shift")
+            << false
+            << Evs{{'p', Qt::Key_1, 0, "1", 10, 0x31}, x11ShiftDown, {'r', Qt::Key_Exclam, Sh, "!", 10, 0x21},
+                   x11ShiftUp}
+            << QStringList{"+49", "+160", "-49", "-160"};
+        QTest::newRow("x11 Alt+Shift+1 is the chord of its codes")
+            << false
+            << Evs{{'p', Qt::Key_Alt, 0, {}, 64, 0xffe9}, {'p', Qt::Key_Shift, Alt, {}, 50, 0xffe1},
+                   {'p', Qt::Key_Exclam, Alt | Sh, "!", 10, 0x21}, {'r', Qt::Key_Exclam, Alt | Sh, "!", 10, 0x21},
+                   {'r', Qt::Key_Alt, Alt | Sh, {}, 64, 0xffe9}, {'r', Qt::Key_Shift, Sh, {}, 50, 0xffe1}}
+            << QStringList{"+164", "+160", "+49", "-49", "-164", "-160"};
+        QTest::newRow("x11 Control+Alt+t stays a chord of codes")
+            << false
+            << Evs{{'p', Qt::Key_Control, 0, {}, 37, 0xffe3}, {'p', Qt::Key_Alt, Ctl, {}, 64, 0xffe9},
+                   {'p', Qt::Key_T, Ctl | Alt, "\x14", 28, 0x74}, {'r', Qt::Key_T, Ctl | Alt, "\x14", 28, 0x74},
+                   {'r', Qt::Key_Alt, Ctl | Alt, {}, 64, 0xffe9}, {'r', Qt::Key_Control, Ctl, {}, 37, 0xffe3}}
+            << QStringList{"+162", "+164", "+84", "-84", "-164", "-162"};
+        QTest::newRow("x11 auto-repeat of š")
+            << false
+            << Evs{{'p', 0x160, 0, "š", 26, 0x1b9}, {'R', 0x160, 0, "š", 26, 0x1b9}, {'P', 0x160, 0, "š", 26, 0x1b9},
+                   {'r', 0x160, 0, "š", 26, 0x1b9}}
+            << QStringList{"t:š", "t:š"};
+    }
+    void keySequences()
+    {
+        QFETCH(bool, windows);
+        QFETCH(Evs, events);
+        QFETCH(QStringList, sent);
+        QStringList out;
+        KeyInput input([&](const Json& m) { out << brief(m); }, {}, windows ? NativeKeys::windows : NativeKeys::xkb);
+        for (const Ev& e : events) {
+            const bool press = e.type == 'p' || e.type == 'P';
+            QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, e.key, Qt::KeyboardModifiers(e.mods),
+                            e.scan, e.nativeKey, 0, e.text, e.type == 'P' || e.type == 'R');
+            QVERIFY(input._onKey(event));
+        }
+        QCOMPARE(out, sent);
+    }
+
+    // After "release-all" nothing is held any more: the releases that follow
+    // send nothing.
+    void releaseAllForgetsTheHeldKeys()
+    {
+        Recorder r;
+        r.input._onKey(press(Qt::Key_A, {}, "a", 38, 'a'));
+        r.input._forgetHeld();
+        r.input._onKey(release(Qt::Key_A, {}, "a", 38, 'a'));
+        QCOMPARE(r.sent.size(), 1);
+    }
+
+    // The system's back key is the page's (it leaves the session).
+    void backKeyIsNotHandled()
+    {
+        Recorder r;
+        QVERIFY(!r.input._onKey(press(Qt::Key_Back)));
+        QVERIFY(!r.input._onKey(release(Qt::Key_Back)));
+        QVERIFY(r.sent.isEmpty());
     }
 
     void controlCIsFourKeyMessagesAndNoText()

@@ -91,6 +91,18 @@ QString keyLabel(const QKeyEvent& event, int vk)
     return label.isEmpty() ? event.text() : label;
 }
 
+bool isModifierVk(int vk) { return vk == vkLWin || vk == vkRWin || (vk >= vkLShift && vk <= vkRMenu); }
+bool isControlOrAltVk(int vk) { return vk >= vkLControl && vk <= vkRMenu; }
+
+// The physical key of an event: its native scan code; synthetic events
+// (tests, input methods) carry none, and their Qt key stands in.
+quint64 physicalKey(const QKeyEvent& event)
+{
+    if (event.nativeScanCode() != 0)
+        return event.nativeScanCode();
+    return (quint64(1) << 32) | quint32(event.key());
+}
+
 }  // namespace
 
 NativeKeys platformNativeKeys()
@@ -215,25 +227,125 @@ KeyInput::KeyInput(Send send, std::function<void()> focusView, NativeKeys scheme
 
 bool KeyInput::_onKey(const QKeyEvent& event)
 {
-    bool down;
-    if (event.type() == QEvent::KeyPress)
-        down = true;  // also every auto-repeat
-    else if (event.type() == QEvent::KeyRelease && !event.isAutoRepeat())
-        down = false;
-    else
-        return true;  // X11 pairs each repeat with a synthetic release: not a real release
+    if (event.key() == Qt::Key_Back)
+        return false;  // the system's back action, not a key of the remote computer
+    const bool press = event.type() == QEvent::KeyPress;  // also every auto-repeat
+    const bool release = event.type() == QEvent::KeyRelease && !event.isAutoRepeat();
+    if (!press && !release)
+        return true;  // each repeat comes with a synthetic release: not a real one
 
-    if (auto vk = virtualKeyFor(event, _scheme)) {
-        _send(keymsg::key(*vk, down, down ? std::optional<QString>(keyLabel(event, *vk)) : std::nullopt));
+    const quint64 id = physicalKey(event);
+    if (release) {
+        const auto it = std::find_if(_held.begin(), _held.end(), [id](const HeldKey& k) { return k.id == id; });
+        if (it == _held.end())
+            return true;  // its press never went out (the view got focus later)
+        if (it->vk && it->onRemote)
+            _send(keymsg::key(*it->vk, false));
+        _held.erase(it);
         return true;
     }
-    if (!down)
+    if (HeldKey* held = _find(id)) {
+        // An auto-repeat, or the same key again under other modifiers: it
+        // repeats what its first press did.
+        if (held->vk) {
+            if (held->onRemote)
+                _press(*held);
+        } else {
+            _sendText(event);
+        }
         return true;
-    const QString text = event.text();
-    const bool chord = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-    if (!text.isEmpty() && text.at(0).unicode() > 31 && !chord)
-        _send(keymsg::text(text));
+    }
+
+    std::optional<int> vk = virtualKeyFor(event, _scheme);
+    if (!vk)
+        vk = _chordCode(event);
+    _held.push_back(HeldKey{id, event.key(), vk, vk ? keyLabel(event, *vk) : QString()});
+    if (vk) {
+        if (!isModifierVk(*vk))
+            _restoreModifiers();
+        _press(_held.back());
+    } else {
+        _sendText(event);
+    }
     return true;
+}
+
+KeyInput::HeldKey* KeyInput::_find(quint64 id)
+{
+    for (HeldKey& k : _held)
+        if (k.id == id)
+            return &k;
+    return nullptr;
+}
+
+void KeyInput::_press(HeldKey& key)
+{
+    _send(keymsg::key(*key.vk, true, key.label));
+    key.onRemote = true;
+}
+
+void KeyInput::_sendText(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    if (text.isEmpty() || text.at(0).unicode() <= 31)
+        return;  // nothing, or a control character
+    const bool altGr = _isAltGr(event);
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier) && !altGr)
+        return;  // a Control or Alt chord is not typing
+    if (altGr)
+        _liftModifiersForAltGr();
+    _send(keymsg::text(text));
+}
+
+bool KeyInput::_isAltGr(const QKeyEvent& event) const
+{
+    const auto mods = event.modifiers();
+    if (mods & Qt::GroupSwitchModifier)
+        return true;
+    if (std::any_of(_held.begin(), _held.end(), [](const HeldKey& k) { return k.qtKey == Qt::Key_AltGr; }))
+        return true;
+    // Windows reports AltGr as Control+Alt; a key that still produced a
+    // character with both held was typed with AltGr.
+    return _scheme == NativeKeys::windows && (mods & Qt::ControlModifier) && (mods & Qt::AltModifier);
+}
+
+std::optional<int> KeyInput::_chordCode(const QKeyEvent& event) const
+{
+    // Control or Alt with Shift turns a digit into its symbol ("!"), which
+    // has no code; the chord means the key itself (Alt+Shift+1).
+    if (!(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return std::nullopt;
+    const QString text = event.text();
+    if (!text.isEmpty() && text.at(0).unicode() > 31 && _isAltGr(event))
+        return std::nullopt;  // an AltGr character travels as text
+    if (_scheme == NativeKeys::windows) {
+        const quint32 vk = event.nativeVirtualKey();
+        if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
+            return int(vk);
+        return std::nullopt;
+    }
+    // XKB key codes 10 to 19: the digit row, 1 to 9 and 0.
+    const quint32 code = event.nativeScanCode();
+    if (code >= 10 && code <= 19)
+        return code == 19 ? int('0') : int('1' + (code - 10));
+    return std::nullopt;
+}
+
+void KeyInput::_liftModifiersForAltGr()
+{
+    for (auto it = _held.rbegin(); it != _held.rend(); ++it) {
+        if (it->vk && isControlOrAltVk(*it->vk) && it->onRemote) {
+            _send(keymsg::key(*it->vk, false));
+            it->onRemote = false;
+        }
+    }
+}
+
+void KeyInput::_restoreModifiers()
+{
+    for (HeldKey& k : _held)
+        if (k.vk && isModifierVk(*k.vk) && !k.onRemote)
+            _press(k);
 }
 
 void KeyInput::_sendKeyTap(int vk)

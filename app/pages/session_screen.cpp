@@ -232,7 +232,8 @@ void SessionScreenModel::_resetHintShownOnce() { g_hintShownOnce = false; }
 
 void SessionScreenModel::_onFrame(const QByteArray& bytes)
 {
-    ++_frameCount;
+    // Counted for fps when its picture is shown (_onPictureShown): a frame
+    // that does not decode is not a frame the technician sees.
     const std::optional<QSizeF> size = jpegSize(bytes);
 
     // The view paints every frame itself; the page only changes when the
@@ -255,6 +256,8 @@ void SessionScreenModel::_onFrame(const QByteArray& bytes)
     if (visibleChange)
         emit changed();
 }
+
+void SessionScreenModel::_onPictureShown() { ++_frameCount; }
 
 void SessionScreenModel::_onSessionEvent(SessionEvent event)
 {
@@ -341,7 +344,11 @@ void SessionScreenModel::_onKbChanged(const QString& value)
         emit kbResetRequested();
 }
 
-void SessionScreenModel::releaseAll() { _send(keymsg::releaseAll()); }
+void SessionScreenModel::releaseAll()
+{
+    _keys._forgetHeld();
+    _send(keymsg::releaseAll());
+}
 
 void SessionScreenModel::noticeAction()
 {
