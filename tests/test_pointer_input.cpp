@@ -105,6 +105,63 @@ private slots:
         QCOMPARE(QString::fromStdString(wire::encode(r.sent[1])), QString(R"({"kind":"wheel","delta":-120})"));
     }
 
+    // Each button of a chord sends its own press and its own release,
+    // whatever the order; nothing stays held on the remote computer.
+    void chordReleasesEveryButton_data()
+    {
+        QTest::addColumn<QList<int>>("steps");  // +bit press, -bit release
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("left, right, left up, right up")
+            << QList<int>{1, 2, -1, -2} << QStringList{"down 0.25 0.5", "rdown 0.25 0.5", "up 0.25 0.5", "rup 0.25 0.5"};
+        QTest::newRow("left, right, right up, left up")
+            << QList<int>{1, 2, -2, -1} << QStringList{"down 0.25 0.5", "rdown 0.25 0.5", "rup 0.25 0.5", "up 0.25 0.5"};
+        QTest::newRow("right, middle, right up, middle up")
+            << QList<int>{2, 4, -2, -4} << QStringList{"rdown 0.25 0.5", "down 0.25 0.5", "rup 0.25 0.5", "up 0.25 0.5"};
+        QTest::newRow("release of a button never pressed") << QList<int>{-1} << QStringList{};
+    }
+    void chordReleasesEveryButton()
+    {
+        QFETCH(QList<int>, steps);
+        QFETCH(QStringList, expected);
+        Rig r;
+        for (int step : steps) {
+            if (step > 0)
+                r.input._mouseDown(quarter, step);
+            else
+                r.input._mouseUp(quarter, -step);
+        }
+        QCOMPARE(r.texts(), expected);
+        QVERIFY(!r.input.mousePressed());
+    }
+
+    // Qt Quick repeats the hover of a resting mouse on every repaint.
+    void restingMouseSendsOneMove()
+    {
+        Rig r;
+        for (int i = 0; i < 10; ++i) {
+            r.later(33);
+            r.input._mouseMove(quarter);
+        }
+        QCOMPARE(r.texts(), QStringList{"move 0.25 0.5"});
+        // The same view point on a zoomed image is another remote point.
+        r.controller.zoomAt(QPointF(500, 300), 2);
+        r.later(33);
+        r.input._mouseMove(quarter);
+        QCOMPARE(r.sent.size(), std::size_t(2));
+    }
+
+    void cancelledPressIsReleasedWhereThePointerWasLastSeen()
+    {
+        Rig r;
+        r.input._mouseDown(quarter, 1);
+        r.later(20);
+        r.input._mouseMove(QPointF(600, 300));
+        r.input._mouseCancel();
+        QCOMPARE(r.texts(), (QStringList{"down 0.25 0.5", "move 0.6 0.5", "up 0.6 0.5"}));
+        r.input._mouseCancel();  // nothing held any more
+        QCOMPARE(r.sent.size(), std::size_t(3));
+    }
+
     void letterboxPressAndReleaseSendNothing()
     {
         Rig r;

@@ -25,6 +25,7 @@ void PointerInput::_send(const char* kind, QPointF normalized)
 {
     if (!onInput)
         return;
+    _lastSentPoint = normalized;
     Json message = Json::object();
     message["kind"] = kind;
     message["x"] = normalized.x();
@@ -48,6 +49,14 @@ void PointerInput::_showRipple(QPointF position, QColor color)
         onFeedback(position, color);
 }
 
+std::optional<QPointF> PointerInput::pointerPosition(int id) const
+{
+    for (const auto& [pid, pos] : _pointers)
+        if (pid == id)
+            return pos;
+    return std::nullopt;
+}
+
 QPointF* PointerInput::_pointer(int id)
 {
     for (auto& [pid, pos] : _pointers)
@@ -62,35 +71,65 @@ void PointerInput::dispose() { _longPressTimer.stop(); }
 
 void PointerInput::_mouseMove(QPointF position)
 {
+    _lastMousePosition = position;
     if (!_controller)
         return;
     const std::int64_t now = _clock.monotonicMs();
     if (_lastMoveAt && now - *_lastMoveAt < moveThrottleMs)
         return;
-    if (!_mousePressed && !_contains(position))
+    if (_heldButtons.empty() && !_contains(position))
         return;
+    const QPointF n = _norm(position);
+    if (_lastSentPoint == n)
+        return;  // the pointer rests: the remote one is already there
     _lastMoveAt = now;
-    _send("move", _norm(position));
+    _send("move", n);
 }
 
 void PointerInput::_mouseDown(QPointF position, int buttons)
 {
+    _lastMousePosition = position;
     if (onFocusRequest)
         onFocusRequest();
-    if (!_controller || !_contains(position))
+    if (!_controller || buttons == 0)
         return;
-    _mousePressed = true;
-    _buttons = buttons;
-    _send((buttons & secondaryButton) ? "rdown" : "down", _norm(position));
+    // The first button must go down on the image; one joining a chord is
+    // part of a press already under way (clamped to the image like a drag).
+    if (_heldButtons.empty() && !_contains(position))
+        return;
+    for (const HeldButton& held : _heldButtons)
+        if (held.buttons & buttons)
+            return;  // already down
+    const bool secondary = buttons & secondaryButton;
+    _heldButtons.push_back({buttons, secondary});
+    _send(secondary ? "rdown" : "down", _norm(position));
+}
+
+void PointerInput::_mouseUp(QPointF position, int buttons)
+{
+    _lastMousePosition = position;
+    if (!_controller)
+        return;
+    for (auto it = _heldButtons.begin(); it != _heldButtons.end(); ++it) {
+        if (it->buttons & buttons) {
+            const bool secondary = it->secondary;
+            _heldButtons.erase(it);
+            _send(secondary ? "rup" : "up", _norm(position));
+            return;
+        }
+    }
 }
 
 void PointerInput::_mouseUp(QPointF position)
 {
-    if (!_mousePressed || !_controller)
+    _lastMousePosition = position;
+    if (!_controller)
         return;
-    _send((_buttons & secondaryButton) ? "rup" : "up", _norm(position));
-    _buttons = 0;
-    _mousePressed = false;
+    while (!_heldButtons.empty()) {
+        const bool secondary = _heldButtons.back().secondary;
+        _heldButtons.pop_back();
+        _send(secondary ? "rup" : "up", _norm(position));
+    }
 }
 
 int PointerInput::wheelDelta(double dy)
@@ -180,8 +219,11 @@ void PointerInput::_throttledMove(QPointF position)
     const std::int64_t now = _clock.monotonicMs();
     if (_lastMoveAt && now - *_lastMoveAt < moveThrottleMs)
         return;
+    const QPointF n = _norm(position);
+    if (_lastSentPoint == n)
+        return;
     _lastMoveAt = now;
-    _send("move", _norm(position));
+    _send("move", n);
 }
 
 void PointerInput::_scrollBy(double dy)

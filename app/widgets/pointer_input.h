@@ -9,10 +9,14 @@
 // positive away from the user); the relay connection wraps them in an
 // "input" message.
 //
-// Mouse path: hover and drag moves are throttled to one "move" per 16 ms;
-// presses send "down" (or "rdown" with the secondary button), releases "up"
-// ("rup"); activity outside the image is dropped except moves while a button
-// is held, which are clamped to the image edge.
+// Mouse path: hover and drag moves are throttled to one "move" per 16 ms,
+// and a move to the remote point last sent is not sent again (Qt Quick
+// repeats the hover of a resting mouse on every repaint); each button that
+// goes down sends its own "down" ("rdown" for the secondary button) and
+// later its own "up" ("rup"), whatever the order of a chord; activity
+// outside the image is dropped except while a button is held, when the
+// point is clamped to the image edge. A cancelled press is released where
+// the pointer was last seen.
 //
 // Touch path (fingers and pens): a tap clicks, a second tap within 380 ms and
 // 48 px clicks again at the first tap's remote point (a double click), 450 ms
@@ -72,9 +76,16 @@ public:
 
     // ---- mouse path (mouse, trackpad, unknown devices) ----
     void _mouseMove(QPointF position);
-    // `buttons`: button bits of the press (1 primary, 2 secondary, 4 middle).
+    // `buttons`: button bits of the press (1 primary, 2 secondary, 4 middle),
+    // normally the one button that went down.
     void _mouseDown(QPointF position, int buttons);
-    void _mouseUp(QPointF position);  // release or cancel
+    // The release of the buttons in `buttons`.
+    void _mouseUp(QPointF position, int buttons);
+    // Releases every button still held, the last pressed first.
+    void _mouseUp(QPointF position);
+    // The press was cancelled (the grab was taken away): releases every
+    // button held at the last position a mouse event reported.
+    void _mouseCancel() { _mouseUp(_lastMousePosition); }
     // `dy`: vertical scroll amount, 100 a notch, positive toward the user.
     void _signal(QPointF position, double dy);
     // round(-dy / 100 * 120), halves away from zero, within -1200..1200.
@@ -89,6 +100,7 @@ public:
     void dispose();
 
     // Observable state, for the view and the tests.
+    bool mousePressed() const { return !_heldButtons.empty(); }
     bool pinching() const { return _pinching; }
     bool dragging() const { return _dragging; }
     double scrollRemainder() const { return _scrollRemainder; }
@@ -96,6 +108,8 @@ public:
     // The pointer that went down first, and its latest position (some down).
     int firstPointerId() const { return _pointers.front().first; }
     QPointF firstPointerPosition() const { return _pointers.front().second; }
+    // The latest position of a pointer that is down.
+    std::optional<QPointF> pointerPosition(int id) const;
 
 private:
     void _send(const char* kind, QPointF normalized);
@@ -117,9 +131,14 @@ private:
     TouchMode _mode = TouchMode::pan;
 
     // Mouse.
-    bool _mousePressed = false;
-    int _buttons = 0;
+    struct HeldButton {
+        int buttons;
+        bool secondary;  // sent as "rdown", released as "rup"
+    };
+    std::vector<HeldButton> _heldButtons;  // in the order they went down
+    QPointF _lastMousePosition;
     std::optional<std::int64_t> _lastMoveAt;  // none: the epoch, long ago
+    std::optional<QPointF> _lastSentPoint;    // remote point of the last message
 
     // Touch sequence.
     std::vector<std::pair<int, QPointF>> _pointers;  // in the order they went down
