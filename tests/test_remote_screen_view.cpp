@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
@@ -50,6 +51,27 @@ public:
         return true;
     }
     QStringList events;
+};
+
+// A parent that takes the mouse grab from its children on a move once
+// `steal` is set, the way a Flickable takes a drag.
+class GrabThief : public QQuickItem {
+public:
+    using QQuickItem::QQuickItem;
+    bool steal = false;
+
+protected:
+    bool childMouseEventFilter(QQuickItem*, QEvent* event) override
+    {
+        if (steal && event->type() == QEvent::MouseMove) {
+            grabMouse();
+            return true;
+        }
+        return false;
+    }
+
+public:
+    void enableFilter() { setFiltersChildMouseEvents(true); }
 };
 
 bool similar(QColor a, QColor b) { return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24; }
@@ -236,6 +258,45 @@ private slots:
         QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::green));
     }
 
+    // A damaged frame costs that frame alone: the previous picture stays, and
+    // the next good frame shows, even one of another size.
+    void damagedFrameCostsOneFrame_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        const QByteArray good = jpeg(QSize(320, 180), Qt::red);
+        QByteArray scrambledHeader = good;
+        for (int i = 2; i < 40; ++i)
+            scrambledHeader[i] = char(0x5a);
+        QByteArray scrambledScan = good;
+        for (qsizetype i = scrambledScan.size() / 2; i < scrambledScan.size() - 2; ++i)
+            scrambledScan[i] = char(0xff);
+        QTest::newRow("start of image, then nothing readable") << QByteArray("\xff\xd8 not a picture", 16);
+        QTest::newRow("header scrambled") << scrambledHeader;
+        QTest::newRow("cut in the middle") << good.left(good.size() / 2);
+        QTest::newRow("scan data scrambled") << scrambledScan;
+    }
+    void damagedFrameCostsOneFrame()
+    {
+        QFETCH(QByteArray, damaged);
+        Stage s;
+        s.view->setImageSize(QSizeF(320, 180));
+        s.show();
+        QVERIFY(s.frame(jpeg(QSize(320, 180), Qt::green)));
+        QTRY_COMPARE(s.view->picturesShown(), std::int64_t(1));
+        const std::int64_t shown = s.view->picturesShown();
+        s.view->showFrame(damaged);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->frameStats().failed, std::int64_t(1), 5000);
+        QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::green));
+        QCOMPARE(s.view->picturesShown(), shown);
+        // The next good frames show, of another size too.
+        QVERIFY(s.frame(jpeg(QSize(320, 180), Qt::blue)));
+        QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::blue));
+        s.view->setImageSize(QSizeF(640, 360));
+        QVERIFY(s.frame(jpeg(QSize(640, 360), Qt::yellow)));
+        QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::yellow));
+        QCOMPARE(s.view->frameStats().failed, 1);
+    }
+
     void smallViewDecodesScaledAndZoomDecodesAgain()
     {
         Stage s(QSize(480, 270));
@@ -268,6 +329,68 @@ private slots:
         QCOMPARE(s.kinds(), (QStringList{"move", "down", "up", "rdown", "rup"}));
         QCOMPARE(s.sent[1]["x"].get<double>(), 0.25);
         QCOMPARE(s.sent[1]["y"].get<double>(), 0.5);
+    }
+
+    // Real mouse events: each button of a chord goes down and up on its own.
+    void mouseChordReleasesEveryButton()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        const QPoint at(160, 180);
+        QTest::mousePress(&s.window, Qt::LeftButton, {}, at);
+        QTest::mousePress(&s.window, Qt::RightButton, {}, at);
+        QTest::mouseRelease(&s.window, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(&s.window, Qt::RightButton, {}, at);
+        QStringList presses = s.kinds();
+        presses.removeAll("move");
+        QCOMPARE(presses, (QStringList{"down", "rdown", "up", "rup"}));
+    }
+
+    // A mouse resting over the picture sends one move, however often the
+    // picture changes under it.
+    void restingMouseSendsNoMoves()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(640, 360));
+        s.show();
+        QVERIFY(s.frame(jpeg(QSize(640, 360), Qt::red)));
+        QTest::mouseMove(&s.window, QPoint(160, 180));
+        QTRY_COMPARE(s.kinds(), QStringList{"move"});
+        for (QColor c : {Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta}) {
+            s.clock.advance(Millis(33));
+            const std::int64_t shown = s.view->picturesShown();
+            QVERIFY(s.frame(jpeg(QSize(640, 360), c)));
+            QTRY_VERIFY(s.view->picturesShown() > shown);
+            QTest::qWait(20);
+        }
+        QCOMPARE(s.kinds(), QStringList{"move"});
+    }
+
+    // A press whose grab is taken away (here by a parent that steals drags,
+    // as a Flickable does) is released where the mouse was last seen, never
+    // at the corner.
+    void cancelledGrabReleasesAtTheLastPosition()
+    {
+        Stage s;
+        auto* thief = new GrabThief(s.window.contentItem());
+        thief->enableFilter();
+        thief->setSize(QSizeF(640, 360));
+        s.view->setParentItem(thief);
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        QTest::mousePress(&s.window, Qt::LeftButton, {}, QPoint(160, 180));
+        s.clock.advance(Millis(20));
+        QTest::mouseMove(&s.window, QPoint(480, 90));
+        QCOMPARE(s.kinds(), (QStringList{"down", "move"}));
+        thief->steal = true;
+        s.clock.advance(Millis(20));
+        QTest::mouseMove(&s.window, QPoint(500, 100));
+        QCOMPARE(s.kinds(), (QStringList{"down", "move", "up"}));
+        QCOMPARE(s.sent.back()["x"].get<double>(), 0.75);
+        QCOMPARE(s.sent.back()["y"].get<double>(), 0.25);
+        QTest::mouseRelease(&s.window, Qt::LeftButton, {}, QPoint(500, 100));
+        QCOMPARE(s.kinds().count("up"), 1);
     }
 
     void touchTapClicksAndShowsFeedback()

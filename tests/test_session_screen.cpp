@@ -177,8 +177,11 @@ private slots:
         Fixture f(client);
         QCOMPARE(f.model->subtitle(), client);  // no fps before "connected"
         f.model->_onSessionEvent(SessionEvent::connected);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             f.model->_onFrame(jpeg1280x800());
+            f.model->_onPictureShown();
+        }
+        f.model->_onFrame(QByteArray("\xff\xd8 damaged"));  // received, never shown
         QCOMPARE(f.model->fps(), 0);
         f.clock.advance(Millis(1000));
         QCOMPARE(f.model->subtitle(), subtitle);

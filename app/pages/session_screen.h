@@ -208,6 +208,8 @@ public:
 
     // ---- stream handlers (public for tests) ----
     void _onFrame(const QByteArray& bytes);
+    // The remote screen view put a new picture on screen (fps counts these).
+    Q_INVOKABLE void _onPictureShown();
     void _onSessionEvent(SessionEvent event);
     void _onTransferFinished(const FileTransferPtr& transfer);
     void _tick();

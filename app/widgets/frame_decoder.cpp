@@ -63,7 +63,7 @@ public:
         if (!_handle || jpeg.isEmpty()
             || tjDecompressHeader3(_handle, data, size, &width, &height, &subsampling, &colorspace) != 0
             || width <= 0 || height <= 0) {
-            done(QImage(), QSize(), 1);
+            _fail();
             return;
         }
         const QSize frameSize(width, height);
@@ -71,15 +71,13 @@ public:
         QImage picture = _buffer(QSize((width + d - 1) / d, (height + d - 1) / d));
         // RGB32 is 0xffRRGGBB in native order: BGRX bytes on little-endian machines.
         const int format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+        // A damaged frame is dropped, also when libjpeg only warns (a cut or
+        // scrambled scan): half a picture is not shown over a whole one.
         if (picture.isNull()
             || tjDecompress2(_handle, data, size, picture.bits(), picture.width(),
                              int(picture.bytesPerLine()), picture.height(), format, 0) != 0) {
-            // A damaged frame may still have produced most of the picture
-            // (a warning, not an error): show what the decoder made of it.
-            if (picture.isNull() || tjGetErrorCode(_handle) != TJERR_WARNING) {
-                done(QImage(), frameSize, d);
-                return;
-            }
+            _fail();
+            return;
         }
         _keep(picture);
         if (exactSize) {
@@ -112,6 +110,18 @@ private:
         return QImage(size, QImage::Format_RGB32);
     }
     void _keep(const QImage& written) { _pool[_slot] = written; }
+
+    // The frame is unreadable. The handle goes too: after an error in the
+    // middle of a header the library's state is not reliably reset, and every
+    // later frame would fail with it.
+    void _fail()
+    {
+        if (_handle) {
+            tjDestroy(_handle);
+            _handle = nullptr;
+        }
+        done(QImage(), QSize(), 1);
+    }
 
     void done(const QImage& picture, QSize frameSize, int denominator)
     {

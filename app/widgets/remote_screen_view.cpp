@@ -135,6 +135,14 @@ void RemoteScreenView::setMode(TouchMode mode)
     emit modeChanged();
 }
 
+void RemoteScreenView::setPointerEnabled(bool enabled)
+{
+    if (_pointerEnabled == enabled)
+        return;
+    _pointerEnabled = enabled;
+    emit pointerEnabledChanged();
+}
+
 void RemoteScreenView::setKeyHandler(QObject* handler)
 {
     if (_keyHandlerObject == handler)
@@ -260,6 +268,8 @@ QSGNode* RemoteScreenView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         image->setTexture(texture);  // the node deletes the previous one
         image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
         ++_shown;
+        // The sync may run on the render thread (the UI thread waits for it).
+        QMetaObject::invokeMethod(this, &RemoteScreenView::pictureShown, Qt::QueuedConnection);
     }
     image->setRect(_controller->imageRect());
 
@@ -324,7 +334,18 @@ bool RemoteScreenView::event(QEvent* event)
     return QQuickItem::event(event);
 }
 
-void RemoteScreenView::keyPressEvent(QKeyEvent* event) { _passKey(event); }
+void RemoteScreenView::keyPressEvent(QKeyEvent* event)
+{
+    // A key handed on by the page (Keys.forwardTo) while the focus was
+    // elsewhere: the view takes the focus, so the release comes here too,
+    // unless a text field (the soft-keyboard field) holds it.
+    if (!hasActiveFocus() && window()) {
+        const QQuickItem* focused = window()->activeFocusItem();
+        if (!focused || !(focused->flags() & ItemAcceptsInputMethod))
+            forceActiveFocus(Qt::OtherFocusReason);
+    }
+    _passKey(event);
+}
 void RemoteScreenView::keyReleaseEvent(QKeyEvent* event) { _passKey(event); }
 
 // ---- pointer events ----
@@ -335,10 +356,16 @@ void RemoteScreenView::mousePressEvent(QMouseEvent* event)
     if (isTouchLike(event)) {
         _mouseOnTouchPath = true;
         forceActiveFocus(Qt::MouseFocusReason);
-        _input->_down(stylusPointerId, event->position());
+        if (_pointerEnabled)
+            _input->_down(stylusPointerId, event->position());
         return;
     }
-    _input->_mouseDown(event->position(), int(event->buttons() & 0x7fffffff));
+    if (!_pointerEnabled) {
+        forceActiveFocus(Qt::MouseFocusReason);
+        return;
+    }
+    // Each button of a chord arrives as its own press.
+    _input->_mouseDown(event->position(), int(event->button()));
 }
 
 void RemoteScreenView::mouseMoveEvent(QMouseEvent* event)
@@ -346,7 +373,7 @@ void RemoteScreenView::mouseMoveEvent(QMouseEvent* event)
     event->accept();
     if (_mouseOnTouchPath)
         _input->_move(stylusPointerId, event->position());
-    else
+    else if (_pointerEnabled)
         _input->_mouseMove(event->position());
 }
 
@@ -358,25 +385,25 @@ void RemoteScreenView::mouseReleaseEvent(QMouseEvent* event)
         _input->_end(stylusPointerId, event->position());
         return;
     }
-    // Only the release of the last button ends the press.
-    if (event->buttons() == Qt::NoButton)
-        _input->_mouseUp(event->position());
+    _input->_mouseUp(event->position(), int(event->button()));
 }
 
 void RemoteScreenView::mouseUngrabEvent()
 {
+    // Also called after every ordinary release, when nothing is held any more.
     if (_mouseOnTouchPath) {
         _mouseOnTouchPath = false;
-        _input->_end(stylusPointerId, QPointF(), true);
+        // A cancelled pen is released where it was last seen.
+        if (const auto at = _input->pointerPosition(stylusPointerId))
+            _input->_end(stylusPointerId, *at, true);
         return;
     }
-    // A cancelled press is released where the pointer was last seen.
-    _input->_mouseUp(mapFromGlobal(QCursor::pos()));
+    _input->_mouseCancel();
 }
 
 void RemoteScreenView::hoverMoveEvent(QHoverEvent* event)
 {
-    if (isTouchLike(event))
+    if (isTouchLike(event) || !_pointerEnabled)
         return;  // a pen hovering above the screen does nothing
     _input->_mouseMove(event->position());
 }
@@ -384,6 +411,8 @@ void RemoteScreenView::hoverMoveEvent(QHoverEvent* event)
 void RemoteScreenView::wheelEvent(QWheelEvent* event)
 {
     event->accept();
+    if (!_pointerEnabled)
+        return;
     // The scroll amount counts 100 a notch, positive toward the user (the
     // wire's delta is the other way round); trackpads report pixels.
     const double dy = !event->pixelDelta().isNull() ? -double(event->pixelDelta().y())
@@ -394,6 +423,11 @@ void RemoteScreenView::wheelEvent(QWheelEvent* event)
 void RemoteScreenView::touchEvent(QTouchEvent* event)
 {
     event->accept();
+    if (!_pointerEnabled && _input->pointerCount() == 0) {
+        if (event->type() == QEvent::TouchBegin)
+            forceActiveFocus(Qt::MouseFocusReason);
+        return;
+    }
     const bool cancel = event->type() == QEvent::TouchCancel;
     for (const QEventPoint& p : event->points()) {
         const QPointF at = p.position();

@@ -62,6 +62,10 @@ class RemoteScreenView : public QQuickItem {
     Q_PROPERTY(Touch::Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(QObject* keyHandler READ keyHandler WRITE setKeyHandler NOTIFY keyHandlerChanged)
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY hasPictureChanged)
+    // Pointer activity is turned into input only while this is true (the
+    // session screen keeps it false until the first frame); presses still
+    // give the view keyboard focus.
+    Q_PROPERTY(bool pointerEnabled READ pointerEnabled WRITE setPointerEnabled NOTIFY pointerEnabledChanged)
 
 public:
     explicit RemoteScreenView(QQuickItem* parent = nullptr);
@@ -77,6 +81,8 @@ public:
     void setMode(TouchMode mode);
     QObject* keyHandler() const { return _keyHandlerObject; }
     void setKeyHandler(QObject* handler);
+    bool pointerEnabled() const { return _pointerEnabled; }
+    void setPointerEnabled(bool enabled);
     // A decoded picture is on screen.
     bool hasPicture() const { return !_picture.isNull(); }
 
@@ -105,9 +111,12 @@ signals:
     void modeChanged();
     void keyHandlerChanged();
     void hasPictureChanged();
+    void pointerEnabledChanged();
     void focusLost();
     // A newly decoded picture was taken for the next scene-graph sync.
     void pictureReady();
+    // A new picture went into the scene graph (a frame the technician sees).
+    void pictureShown();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -160,5 +169,6 @@ private:
     bool _pictureDirty = false;  // a new picture waits for the next sync
     std::int64_t _shown = 0;
     bool _focusTaken = false;
+    bool _pointerEnabled = true;
     bool _mouseOnTouchPath = false;  // a stylus press is being followed
 };
