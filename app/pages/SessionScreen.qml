@@ -38,7 +38,9 @@ Page {
         onFilesDrawerRequested: filesDrawer.open()
         onSnack: text => Snack.showSnack(text)
         onKbResetRequested: kbField.resetToSentinel()
-        onViewFocusRequested: screenView.forceActiveFocus()
+        // After a shortcut; a menu that is still closing gives the focus
+        // back when it has closed (focusRemote).
+        onViewFocusRequested: screen.focusRemote()
     }
 
     // The drawer exists only while the session is live and the window not wide.
@@ -58,25 +60,43 @@ Page {
             StackView.view.pop()
     }
 
+    // Keys go to the remote computer: the remote screen view holds the
+    // keyboard focus whenever no popup of this page is open and the hidden
+    // soft-keyboard field is not in use. Popups call this when they close
+    // (a closing popup hands the focus to the window's content).
+    function focusRemote() {
+        if (_closing || kbField.activeFocus || leaveDialog.visible || filesDialog.visible || filesDrawer.visible
+                || topShortcutMenu.visible || touchBar.menuOpen)
+            return
+        screenView.forceActiveFocus()
+    }
+
     // The touch bar's keyboard button: the on-screen keyboard is open exactly
     // while the hidden field has focus.
     function toggleKeyboard() {
         if (kbField.activeFocus) {
             Qt.inputMethod.hide()
-            screen.forceActiveFocus()
+            screenView.forceActiveFocus()
         } else {
             kbField.forceActiveFocus()
             Qt.inputMethod.show()
         }
     }
 
-    // A back request (Escape outside the remote screen, the system's back
-    // action) does not close the page by itself.
+    // Keys that reach the page (the hidden field does not take Escape, for
+    // one) go on to the remote computer, and the view takes the focus back.
+    // Only the system's back action leaves (it does not close the page by
+    // itself); the view lets it through.
+    Keys.forwardTo: [screenView]
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_Back || event.key === Qt.Key_Escape) {
+        if (event.key === Qt.Key_Back) {
             event.accepted = true
             m._leave()
         }
+    }
+    Keys.onReleased: event => {
+        if (event.key === Qt.Key_Back)
+            event.accepted = true
     }
 
     header: ToolBar {
@@ -134,9 +154,12 @@ Page {
                 onClicked: topShortcutMenu.open()
                 ShortcutMenu {
                     id: topShortcutMenu
-                    y: parent.height
+                    objectName: "topShortcutMenu"
+                    // The page may be torn down while the menu still exists.
+                    y: parent ? parent.height : 0
                     items: m.shortcutMenuItems
                     onChosen: id => m._onShortcut(id)
+                    onClosed: screen.focusRemote()
                 }
             }
             IconButton {
@@ -231,18 +254,21 @@ Page {
             }
 
             // ... and the remote screen once a frame is there. The view exists
-            // from the start: it takes the frames from the relay itself.
+            // from the start: it takes the frames from the relay itself, and
+            // holds the keyboard focus (it draws nothing until its first
+            // picture, and the pointer is inert until the first frame).
             RemoteScreenView {
                 id: screenView
                 objectName: "remoteScreenView"
                 anchors.fill: parent
-                visible: m.hasFrame
+                pointerEnabled: m.hasFrame
                 controller: m.view
                 relay: screen.relay
                 imageSize: m.imageSize
                 mode: m.mode
                 keyHandler: m
                 onFocusLost: m.releaseAll()
+                onPictureShown: m._onPictureShown()
             }
 
             // 2. The gesture hint, once per run; touches pass through it.
@@ -303,6 +329,7 @@ Page {
         }
 
         MobileSessionBar {
+            id: touchBar
             objectName: "mobileSessionBar"
             Layout.fillWidth: true
             visible: m.showTouchBar
@@ -313,6 +340,7 @@ Page {
             onModeChosen: mode => m._setMode(mode)
             onKeyboardToggled: screen.toggleKeyboard()
             onShortcutChosen: id => m._onShortcut(id)
+            onMenuClosed: screen.focusRemote()
         }
     }
 
@@ -347,6 +375,7 @@ Page {
                 visible: m.noticeActionText !== ""
                 text: m.noticeActionText
                 flat: true
+                focusPolicy: Qt.NoFocus
                 font.capitalization: Font.MixedCase
                 onClicked: m.noticeAction()
             }
@@ -389,6 +418,7 @@ Page {
             }
         }
         onAccepted: m._confirmLeave()
+        onClosed: screen.focusRemote()
     }
 
     // The file manager as a dialog in wide windows. Its content, the file
@@ -403,6 +433,7 @@ Page {
         height: m.dialogHeight
         padding: 0
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: screen.focusRemote()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
         background: Rectangle {
             radius: 16
@@ -421,8 +452,10 @@ Page {
         objectName: "filesDrawer"
         edge: Qt.RightEdge
         width: m.drawerWidth
-        height: screen.height
+        // Torn down after the page when the session closes.
+        height: screen ? screen.height : 0
         dragMargin: 0
+        onClosed: screen.focusRemote()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
         contentItem: Item {
             objectName: "filesDrawerContent"

@@ -21,6 +21,9 @@ Rectangle {
     signal modeChosen(int mode)
     signal keyboardToggled()
     signal shortcutChosen(string id)
+    // The shortcut menu closed (the page gives the remote screen the focus back).
+    signal menuClosed()
+    readonly property bool menuOpen: shortcutMenu.visible
 
     readonly property real scale: controller ? controller.scale : 1
     readonly property color lightBlue: "#93C5FD"
@@ -50,6 +53,8 @@ Rectangle {
                     required property int index
                     readonly property bool selected: bar.mode === index
                     objectName: "modeSegment" + index
+                    // Controls of the bar never take the keyboard from the remote screen.
+                    focusPolicy: Qt.NoFocus
                     implicitWidth: 48
                     implicitHeight: 36
                     hoverEnabled: true
@@ -98,6 +103,7 @@ Rectangle {
         }
         AbstractButton {
             objectName: "zoomReset"
+            focusPolicy: Qt.NoFocus
             implicitWidth: 46
             implicitHeight: 36
             onClicked: bar.controller.reset()
@@ -145,6 +151,7 @@ Rectangle {
                 y: -height
                 items: bar.shortcutItems
                 onChosen: id => bar.shortcutChosen(id)
+                onClosed: bar.menuClosed()
             }
         }
     }

@@ -4,7 +4,11 @@
 // Pages that need a relay connection get "testRelay": one that is never
 // connected; a test drives a page by emitting its streams, e.g.
 // testRelay.sessionEvents(Relay.SessionEvent.connected).
+// "inputRelay" is a connection with a session open on a scripted relay
+// server: what a page sends through sendInput can be read back with
+// inputRelay.inputs() ("key 27 down", "text @", "release-all").
 #include "app_start.h"
+#include "fake_relay.h"
 #include "platform/appearance.h"
 #include "relay_client.h"
 
@@ -12,6 +16,57 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
+
+class InputRelay : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(RelayClient* relay READ relay CONSTANT)
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+
+public:
+    explicit InputRelay(QObject* parent) : QObject(parent), _client(Clock::system(), this)
+    {
+        connect(&_server, &FakeRelay::received, this, [this] {
+            if (!_authed && _server.texts().size() == 1) {
+                _authed = true;
+                _server.sendJson(Json{{"type", "authed"}});
+            }
+        });
+        connect(&_client, &RelayClient::changed, this, [this] {
+            if (_client.state() == RelayState::authed && !_client.sessionOpen()) {
+                _client.connectToDevice(QStringLiteral("dev-1"));
+                emit readyChanged();
+            }
+        });
+        _client.connect(_server.url(), QStringLiteral("tehničar"), QStringLiteral("tajna"));
+    }
+
+    RelayClient* relay() { return &_client; }
+    bool ready() const { return _client.state() == RelayState::authed && _client.sessionOpen(); }
+
+    Q_INVOKABLE QStringList inputs() const
+    {
+        QStringList out;
+        for (const Json& m : _server.messagesOfType("input")) {
+            const std::string kind = m.value("kind", "");
+            if (kind == "key")
+                out << QStringLiteral("key %1 %2").arg(m["vk"].get<int>()).arg(m["down"].get<bool>() ? "down" : "up");
+            else if (kind == "text")
+                out << QStringLiteral("text ") + QString::fromStdString(m["text"].get<std::string>());
+            else
+                out << QString::fromStdString(kind);
+        }
+        return out;
+    }
+    Q_INVOKABLE void clear() { _server.clearReceived(); }
+
+signals:
+    void readyChanged();
+
+private:
+    FakeRelay _server;
+    RelayClient _client;
+    bool _authed = false;
+};
 
 class QmlTestSetup : public QObject {
     Q_OBJECT
@@ -26,6 +81,7 @@ public slots:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("testRelay"),
                                                   new RelayClient(Clock::system(), engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("inputRelay"), new InputRelay(engine));
     }
 };
 

@@ -118,6 +118,117 @@ Item {
             verify(visibleChild(bar, "zoomOut").enabled)
         }
 
+        // ---- keys reach the remote computer ----
+
+        // A screen on the connection whose session is open on the scripted
+        // relay, with a spy on its closing.
+        function remoteScreen(width) {
+            tryVerify(() => inputRelay.ready, 5000, "session open on the relay")
+            const screen = createTemporaryObject(screenComponent, root,
+                                                 {relay: inputRelay.relay, deviceId: "dev-1", width: width,
+                                                  height: 800})
+            verify(screen !== null)
+            const closed = createTemporaryObject(signalSpyComponent, test, {target: screen, signalName: "closed"})
+            inputRelay.relay.sessionEvents(Relay.SessionEvent.connected)
+            tryCompare(screen.model, "live", true)
+            tryVerify(() => visibleChild(screen, "remoteScreenView").activeFocus)
+            inputRelay.clear()
+            return {screen: screen, closed: closed}
+        }
+
+        // Escape went out as a press and a release of code 27, and the
+        // session is still there with the remote screen holding the focus.
+        function verifyEscapeReachedTheRemote(s) {
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => inputRelay.inputs().indexOf("key 27 up") >= 0, 5000, "Escape released on the remote")
+            const sent = inputRelay.inputs().filter(i => i.startsWith("key 27"))
+            compare(sent, ["key 27 down", "key 27 up"])
+            compare(s.closed.count, 0)
+            tryVerify(() => visibleChild(s.screen, "remoteScreenView").activeFocus)
+            inputRelay.clear()
+        }
+
+        function test_escape_with_focus_on_the_page() {
+            const s = remoteScreen(800)
+            s.screen.forceActiveFocus()
+            verifyEscapeReachedTheRemote(s)
+        }
+
+        function test_escape_before_the_first_frame() {
+            const s = remoteScreen(800)
+            verify(!s.screen.model.hasFrame)
+            verifyEscapeReachedTheRemote(s)
+        }
+
+        function test_escape_with_the_soft_keyboard_field_focused_and_after_closing_it() {
+            const s = remoteScreen(400)
+            s.screen.toggleKeyboard()
+            verify(visibleChild(s.screen, "softKeyboardField").activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => inputRelay.inputs().indexOf("key 27 up") >= 0)
+            compare(s.closed.count, 0)
+            inputRelay.clear()
+            s.screen.toggleKeyboard()
+            verifyEscapeReachedTheRemote(s)
+        }
+
+        function test_escape_after_touch_bar_taps() {
+            const s = remoteScreen(400)
+            const bar = visibleChild(s.screen, "mobileSessionBar")
+            mouseClick(visibleChild(bar, "modeSegment1"))
+            compare(s.screen.model.mode, 1)
+            verifyEscapeReachedTheRemote(s)
+            mouseClick(visibleChild(bar, "zoomIn"))
+            mouseClick(visibleChild(bar, "zoomReset"))
+            verifyEscapeReachedTheRemote(s)
+        }
+
+        function test_keys_reach_the_remote_right_after_a_shortcut() {
+            const s = remoteScreen(800)
+            const button = visibleChild(s.screen, "shortcutMenuButton")
+            tryVerify(() => button.mapToItem(root, 0, 0).x > 0, 5000, "the top bar is laid out")
+            mouseClick(button)
+            const menu = visibleChild(s.screen, "topShortcutMenu")
+            tryCompare(menu, "opened", true)
+            mouseClick(menu.itemAt(1))  // Win+R
+            tryCompare(menu, "visible", false)
+            tryVerify(() => inputRelay.inputs().indexOf("key 91 up") >= 0)
+            inputRelay.clear()
+            keyClick(Qt.Key_A)
+            tryVerify(() => inputRelay.inputs().indexOf("key 65 up") >= 0, 5000, "A reached the remote")
+            verifyEscapeReachedTheRemote(s)
+        }
+
+        function test_system_back_leaves() {
+            const s = remoteScreen(800)
+            keyClick(Qt.Key_Back)
+            compare(s.closed.count, 1)
+        }
+
+        // Closing a session prints no QML errors: the page is pushed on a
+        // stack as the home shell does, and closes itself (the stack pops it).
+        function test_closing_prints_no_errors() {
+            failOnWarning(/TypeError|null/)
+            for (const width of [400, 800, 1200]) {
+                const stack = createTemporaryObject(stackComponent, root, {width: width, height: 800})
+                const screen = stack.push(screenComponent, {relay: testRelay, deviceId: "dev-1"})
+                testRelay.sessionEvents(Relay.SessionEvent.connected)
+                tryCompare(screen.model, "live", true)
+                wait(50)
+                screen.close()
+                tryCompare(stack, "depth", 1)
+                tryCompare(stack, "busy", false)
+                wait(50)
+            }
+        }
+
+        Component {
+            id: stackComponent
+            StackView {
+                initialItem: Item {}
+            }
+        }
+
         Component {
             id: signalSpyComponent
             SignalSpy {}
