@@ -4,7 +4,12 @@
 // simulator (its agent's desktop) through RelayClient, the console's real
 // path; `--source loopback` sends pre-encoded frames over a bare WebSocket.
 //
-//   frames_bench [--source sim|loopback] [--seconds N] [--fps N] [--window WxH] [--quality Q]
+//   frames_bench [--source sim|loopback] [--seconds N] [--fps N] [--quality Q]
+//                [--sizes 1920x1080,1600x900,1280x720,960x540,640x360 | --window WxH]
+//
+// Without --window it runs once per drawn size (each in a process of its
+// own, one after the other) and prints one table line per size; with
+// --window it runs that one size and prints the details as well.
 //
 // Prints: frames shown per second, frames dropped (received but never put on
 // screen), the longest UI-thread stall caused by a frame (receiving it plus
@@ -23,6 +28,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QThread>
@@ -149,6 +155,37 @@ private:
     QElapsedTimer _clock;
 };
 
+const char* const tableHeader =
+    "drawn      picture          shown   dropped unreadable  UI thread worst: receive / picture sync "
+    "(wall, own CPU)   console CPU a shown picture   bare decode\n";
+
+// The table: this program once per drawn size, each in a fresh process.
+int runTable(const QStringList& sizes, const QStringList& passOn)
+{
+    std::printf("%s", tableHeader);
+    std::fflush(stdout);
+    int failures = 0;
+    for (const QString& size : sizes) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(QCoreApplication::applicationFilePath(), passOn + QStringList{"--window", size, "--row-only"});
+        run.waitForFinished(-1);
+        bool printed = false;
+        for (const QByteArray& line : run.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("row: ")) {
+                std::printf("%s\n", line.mid(5).constData());
+                printed = true;
+            }
+        }
+        if (!printed) {
+            std::printf("%-10s (no result, exit code %d)\n", qPrintable(size), run.exitCode());
+            ++failures;
+        }
+        std::fflush(stdout);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 double threadCpuOf(QObject* objectInThread)
 {
     double cpu = 0;
@@ -167,10 +204,23 @@ int main(int argc, char** argv)
                                   "WebSocket.", "sim|loopback", "sim"},
                        {"seconds", "Streaming time.", "s", "10"},
                        {"fps", "Frame rate sent.", "n", "60"},
-                       {"window", "Window size.", "WxH", "1280x720"},
+                       {"window", "One drawn size (the window) with details.", "WxH"},
+                       {"sizes", "Drawn sizes of the table.", "list",
+                        "1920x1080,1600x900,1280x720,960x540,640x360"},
+                       {"row-only", "Print only the table line (used by the table)."},
                        {"quality", "JPEG quality.", "q", "75"},
                        {"distinct", "Distinct frames (loopback).", "n", "60"}});
     parser.process(app);
+    if (!parser.isSet("window")) {
+        const QStringList passOn{"--source", parser.value("source"), "--seconds", parser.value("seconds"),
+                                 "--fps", parser.value("fps"), "--quality", parser.value("quality"),
+                                 "--distinct", parser.value("distinct")};
+        std::printf("frames_bench %s; platform %s, scene graph backend '%s'; load average %s\n",
+                    qPrintable(passOn.join(' ')), qPrintable(QGuiApplication::platformName()),
+                    qPrintable(qEnvironmentVariable("QT_QUICK_BACKEND")), qPrintable(loadAverage()));
+        return runTable(parser.value("sizes").split(','), passOn);
+    }
+    const bool rowOnly = parser.isSet("row-only");
     const bool viaSim = parser.value("source") != "loopback";
     const int seconds = parser.value("seconds").toInt();
     const int fps = parser.value("fps").toInt();
@@ -354,6 +404,24 @@ int main(int argc, char** argv)
     const Baseline base = bareDecode(sample, viaSim ? 2 : 3);
     const double cpuPerFrameMs = consoleCpu * 1000 / double(std::max<qint64>(received, 1));
 
+    const double perPicture = consoleCpu * 1000 / double(std::max<qint64>(st.decoded, 1));
+    const double workerPerPicture = st.workerCpuMs / double(std::max<qint64>(st.decoded, 1));
+    // Dropped frames cost the receiving alone, so the cost of what the
+    // technician sees is the CPU spent per picture shown.
+    const double perShownMs = consoleCpu * 1000 / double(std::max<qint64>(shown, 1));
+    const QString row = QString::asprintf(
+        "%-10s %4dx%-4d 1/%d %5.1f fps %6lld %9lld    %6.2f / %5.2f ms, %6.2f / %5.2f ms     "
+        "%6.2f ms = %5.2fx           %6.2f ms",
+        qPrintable(QStringLiteral("%1x%2").arg(windowSize.width()).arg(windowSize.height())),
+        view->pictureSize().width(), view->pictureSize().height(), view->pictureDenominator(), shown / elapsed,
+        (long long)(received - shown), (long long)st.failed, worstReceiveMs, worstReceiveCpuMs, worstSyncMs,
+        worstSyncCpuMs, perShownMs, perShownMs / base.fullCpuMs, base.fullCpuMs);
+    if (rowOnly) {
+        std::printf("row: %s\n", qPrintable(row));
+        return 0;
+    }
+    std::printf("\n%s%s\n", tableHeader, qPrintable(row));
+
     std::printf("\nsource %s; platform %s, scene graph backend '%s', window %dx%d, dpr %.2f, picture scale 1/%d, "
                 "picture %dx%d\n",
                 viaSim ? "relay simulator -> RelayClient" : "loopback WebSocket",
@@ -371,8 +439,6 @@ int main(int argc, char** argv)
     std::printf("any cause: worst render %.2f ms, worst event-loop gap %.2f ms; load average %s\n", worstRenderMs,
                 worstGapMs, qPrintable(loadAverage()));
     std::printf("bare TurboJPEG decode: %.2f ms CPU a frame (1/2 scale: %.2f ms)\n", base.fullCpuMs, base.halfCpuMs);
-    const double perPicture = consoleCpu * 1000 / double(std::max<qint64>(st.decoded, 1));
-    const double workerPerPicture = st.workerCpuMs / double(std::max<qint64>(st.decoded, 1));
     std::printf("console CPU (whole process but the sender thread, %.2f s): %.2f ms a received frame = %.2fx the "
                 "bare decode; %.2f ms a decoded picture = %.2fx\n",
                 senderCpu, cpuPerFrameMs, cpuPerFrameMs / base.fullCpuMs, perPicture, perPicture / base.fullCpuMs);
