@@ -149,40 +149,29 @@ private slots:
         QCOMPARE(jpegScaleDenominator(frame, target), denominator);
     }
 
-    void exactPictureSize_data()
+    // Without a GPU too, the picture is decoded at a DCT scale that covers
+    // the drawn size and the scene graph scales it (linear filter); a window
+    // grown past what a scaled picture holds decodes the last frame again.
+    void softwareRendererScalesThePictureWhenDrawing()
     {
-        QTest::addColumn<QSize>("picture");
-        QTest::addColumn<QSizeF>("target");
-        QTest::addColumn<QSize>("exact");
-        QTest::newRow("not laid out") << QSize(960, 540) << QSizeF() << QSize(960, 540);
-        QTest::newRow("smaller target") << QSize(960, 540) << QSizeF(800, 450) << QSize(800, 450);
-        QTest::newRow("rounded") << QSize(1920, 1080) << QSizeF(1000.4, 562.5) << QSize(1000, 563);
-        QTest::newRow("never enlarged") << QSize(1920, 1080) << QSizeF(3840, 2160) << QSize(1920, 1080);
-    }
-    void exactPictureSize()
-    {
-        QFETCH(QSize, picture);
-        QFETCH(QSizeF, target);
-        QFETCH(QSize, exact);
-        QCOMPARE(::exactPictureSize(picture, target), exact);
-    }
-
-    void softwareRendererGetsPicturesAtTheirDrawnSize()
-    {
-        Stage s(QSize(800, 450));
+        Stage s(QSize(1280, 720));
         s.view->setImageSize(QSizeF(1920, 1080));
         s.show();
         if (s.window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
             QSKIP("needs the software scene graph backend");
         const qreal dpr = s.window.effectiveDevicePixelRatio();
         QVERIFY(s.frame(jpeg(QSize(1920, 1080), Qt::red, Qt::blue)));
-        QCOMPARE(s.view->pictureSize(), (QSizeF(800, 450) * dpr).toSize());
-        // The window grows: the last frame is decoded again for the new size.
-        QSignalSpy ready(s.view, &RemoteScreenView::pictureReady);
+        QCOMPARE(s.view->pictureSize(), QSize(1920, 1080));  // drawn at 1280 x 720
+        QVERIFY(similar(s.pixel(QPoint(320, 360)), Qt::red));
+        QVERIFY(similar(s.pixel(QPoint(960, 360)), Qt::blue));
+        if (dpr != 1)
+            QSKIP("the scaled decode below needs a device pixel ratio of 1");
+        s.view->setSize(QSizeF(480, 270));
+        QVERIFY(s.frame(jpeg(QSize(1920, 1080), Qt::green, Qt::blue)));
+        QCOMPARE(s.view->pictureSize(), QSize(480, 270));  // 1/4 scale
         s.view->setSize(QSizeF(1000, 562.5));
-        QVERIFY(ready.wait(5000));
-        QCOMPARE(s.view->pictureSize(), (QSizeF(1000, 562.5) * dpr).toSize());
-        QCOMPARE(s.view->frameStats().received, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->pictureSize(), QSize(1920, 1080), 5000);
+        QCOMPARE(s.view->pictureDenominator(), 1);
     }
 
     void framesAreDrawnIntoTheContainRect()

@@ -29,16 +29,6 @@ int jpegScaleDenominator(QSize frame, QSizeF target)
     return 1;
 }
 
-QSize exactPictureSize(QSize picture, QSizeF target)
-{
-    if (!(target.width() > 0) || !(target.height() > 0))
-        return picture;
-    const QSize t = target.toSize();
-    if (t.width() >= picture.width() || t.height() >= picture.height() || t.isEmpty())
-        return picture;
-    return t;
-}
-
 namespace frame_decoder_detail {
 
 // Lives on the decoder thread; owns the TurboJPEG handle. Results go back
@@ -52,7 +42,7 @@ public:
             tjDestroy(_handle);
     }
 
-    void decode(const QByteArray& jpeg, QSizeF target, bool exactSize)
+    void decode(const QByteArray& jpeg, QSizeF target)
     {
         _started = threadCpuMs();
         if (!_handle)
@@ -75,16 +65,11 @@ public:
         // scrambled scan): half a picture is not shown over a whole one.
         if (picture.isNull()
             || tjDecompress2(_handle, data, size, picture.bits(), picture.width(),
-                             int(picture.bytesPerLine()), picture.height(), format, 0) != 0) {
+                             int(picture.bytesPerLine()), picture.height(), format, TJFLAG_FASTDCT) != 0) {
             _fail();
             return;
         }
         _keep(picture);
-        if (exactSize) {
-            const QSize exact = exactPictureSize(picture.size(), target);
-            if (exact != picture.size())
-                picture = picture.scaled(exact, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
         done(picture, frameSize, d);
     }
 
@@ -161,10 +146,10 @@ FrameDecoder::~FrameDecoder()
     _thread.wait();
 }
 
-void FrameDecoder::submit(const QByteArray& jpeg, QSizeF target, bool exactSize)
+void FrameDecoder::submit(const QByteArray& jpeg, QSizeF target)
 {
     ++_stats.received;
-    Job job{jpeg, target, exactSize};
+    Job job{jpeg, target};
     if (_busy) {
         if (_waiting)
             ++_stats.dropped;
@@ -178,7 +163,7 @@ void FrameDecoder::_dispatch(Job job)
 {
     _busy = true;
     QMetaObject::invokeMethod(
-        _worker, [w = _worker, job = std::move(job)] { w->decode(job.jpeg, job.target, job.exactSize); },
+        _worker, [w = _worker, job = std::move(job)] { w->decode(job.jpeg, job.target); },
         Qt::QueuedConnection);
 }
 

@@ -7,10 +7,13 @@
 //
 // When the picture is shown at half its size or less (in device pixels), the
 // worker decodes at 1/2 or 1/4 scale: libjpeg-turbo's DCT scaling does less
-// work and the SIMD paths cover exactly these two factors. For a renderer
-// without a GPU (Qt Quick's software backend) it can also resample the
-// picture to exactly the size it is drawn at, because that renderer scales
-// on the UI thread and far more slowly than a worker does.
+// work and the SIMD paths cover exactly these two factors (the other factors
+// cost more than a full decode). Any other scaling is left to the scene
+// graph, which draws the picture with a linear filter: on the GPU, or in the
+// software renderer's SIMD bilinear fill, which costs about what drawing the
+// picture 1:1 costs, where resampling it here first and then drawing it
+// costs both. The fast integer IDCT is used: at the agent's JPEG quality it
+// is indistinguishable on screen and saves a tenth of the decode.
 
 #include <QByteArray>
 #include <QImage>
@@ -30,10 +33,6 @@ struct FrameStats {
     double workerCpuMs = 0;     // CPU time the worker spent on them (benchmarks)
 };
 
-// The size a picture of `picture` pixels is resampled to for drawing at
-// `target` device pixels: the target rounded, never larger than the picture.
-QSize exactPictureSize(QSize picture, QSizeF target);
-
 // The scale denominator (1, 2 or 4) for a frame of `frame` pixels shown at
 // `target` device pixels: the largest whose result still covers the target.
 // An empty target (not laid out yet) decodes at full size.
@@ -51,9 +50,8 @@ public:
     ~FrameDecoder() override;
 
     // Queues `jpeg` for decoding, replacing a frame that is still waiting.
-    // `target`: device-pixel size at which the picture is drawn; with
-    // `exactSize` a larger picture is scaled down to it.
-    void submit(const QByteArray& jpeg, QSizeF target, bool exactSize = false);
+    // `target`: device-pixel size at which the picture is drawn.
+    void submit(const QByteArray& jpeg, QSizeF target);
     const FrameStats& stats() const { return _stats; }
     bool busy() const { return _busy; }
 
@@ -67,7 +65,6 @@ private:
     struct Job {
         QByteArray jpeg;
         QSizeF target;
-        bool exactSize;
     };
     void _dispatch(Job job);
     void _onDone(const QImage& picture, QSize frameSize, int denominator, double cpuMs);

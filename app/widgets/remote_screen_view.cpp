@@ -159,7 +159,7 @@ void RemoteScreenView::setKeyHandler(QObject* handler)
 void RemoteScreenView::showFrame(const QByteArray& jpeg)
 {
     _lastFrame = jpeg;
-    _decoder.submit(jpeg, _targetDevicePixels(), _exactPictures());
+    _decoder.submit(jpeg, _targetDevicePixels());
 }
 
 QSizeF RemoteScreenView::_targetDevicePixels() const
@@ -170,26 +170,14 @@ QSizeF RemoteScreenView::_targetDevicePixels() const
     return _controller->imageRect().size() * _controller->scale() * dpr;
 }
 
-bool RemoteScreenView::_exactPictures() const
-{
-    const QQuickWindow* w = window();
-    if (w && w->rendererInterface())
-        return w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-    return QQuickWindow::graphicsApi() == QSGRendererInterface::Software;
-}
-
 bool RemoteScreenView::_pictureOutOfDate() const
 {
     if (_lastFrame.isEmpty() || _picture.isNull() || _frameSize.isEmpty())
         return false;
     const QSizeF target = _targetDevicePixels();
-    const int d = jpegScaleDenominator(_frameSize, target);
-    if (d < _pictureDenominator)
-        return true;  // zoomed in past what the scaled-down picture holds
-    if (!_exactPictures())
-        return false;
-    const QSize decoded((_frameSize.width() + d - 1) / d, (_frameSize.height() + d - 1) / d);
-    return exactPictureSize(decoded, target) != _picture.size();
+    // Zoomed in past what the scaled-down picture holds. A picture larger
+    // than needed is only drawn smaller.
+    return jpegScaleDenominator(_frameSize, target) < _pictureDenominator;
 }
 
 void RemoteScreenView::_refreshPicture()
@@ -197,7 +185,7 @@ void RemoteScreenView::_refreshPicture()
     // Frames may not come often (a still screen): decode the last one again
     // for the new size. The decoder coalesces a burst of such requests.
     if (_pictureOutOfDate() && !_decoder.busy())
-        _decoder.submit(_lastFrame, _targetDevicePixels(), _exactPictures());
+        _decoder.submit(_lastFrame, _targetDevicePixels());
 }
 
 void RemoteScreenView::_onDecoded(const QImage& picture, QSize frameSize, int denominator)

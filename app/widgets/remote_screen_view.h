@@ -142,8 +142,6 @@ private:
     void _onControllerChanged();
     void _onDecoded(const QImage& picture, QSize frameSize, int denominator);
     QSizeF _targetDevicePixels() const;
-    // Pictures are resampled to their drawn size (renderers without a GPU).
-    bool _exactPictures() const;
     bool _pictureOutOfDate() const;
     void _refreshPicture();
     bool _passKey(QKeyEvent* event);
