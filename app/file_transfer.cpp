@@ -1,5 +1,6 @@
 #include "file_transfer.h"
 
+#include "disk_queue.h"
 #include "transfer_fields.h"
 
 #include <QCoreApplication>
@@ -91,11 +92,17 @@ FileTransferManager::FileTransferManager(SendJson sendJson, SendBinary sendBinar
       _sendBinary(std::move(sendBinary)),
       _downloadDir(std::move(downloadDir)),
       _clock(clock),
-      _notifyTimer(clock)
+      _notifyTimer(clock),
+      _disk(std::make_unique<DiskQueue>())
 {
 }
 
-FileTransferManager::~FileTransferManager() = default;
+FileTransferManager::~FileTransferManager()
+{
+    // Waits for the disk work still queued (partial files are deleted) before
+    // anything it reports to could go away.
+    _disk.reset();
+}
 
 void FileTransferManager::list(const QString& path, QObject* context, ResultCallback<RemoteListing> done)
 {
@@ -199,13 +206,7 @@ void FileTransferManager::handleJson(const Json& message)
         return;
 
     if (type == "file-offer") {
-        // Receiving offers is the download path's job; until it exists, an
-        // offer for a transfer this console never asked for is answered as
-        // unknown, and one the remote user started is left unanswered.
-        const Json* fromAgent = wire::member(message, "fromAgent");
-        const bool byRemoteUser = fromAgent && fromAgent->is_boolean() && fromAgent->get<bool>();
-        if (!_byId(*tid) && !byRemoteUser)
-            _sendJson(Json{{"type", "file-error"}, {"tid", *tid}, {"error", "nepoznat prenos"}});
+        _onOffer(message);
         return;
     }
 
@@ -233,7 +234,8 @@ void FileTransferManager::handleJson(const Json& message)
             waiter(std::nullopt);
         }
     } else if (type == "file-end") {
-        // The end of a download is handled by the download path; an upload ignores it.
+        if (t->direction == TransferDirection::download)
+            _onEnd(t);
     } else if (type == "file-error" || type == "file-cancel") {
         if (!t->isActive())
             return;
@@ -253,8 +255,7 @@ bool FileTransferManager::handleBinary(const QByteArray& bytes)
     // has nowhere to write is taken and dropped: it never reaches the screen.
     if (!t || t->status != TransferStatus::running || !t->sink)
         return true;
-    // Writing the payload belongs to the download path (not built yet); a
-    // running download with an open partial file cannot exist before it.
+    _onChunk(t, bytes);
     return true;
 }
 
@@ -289,6 +290,7 @@ void FileTransferManager::_finish(const FileTransferPtr& transfer, TransferStatu
     t.status = status;
     t.error = status == TransferStatus::done ? std::nullopt : std::move(text);
     t.offerTimer.reset();
+    _destinations.erase(t.tid);
     _complete(t.acceptWait);
     _complete(t.ackWait);
     if (t.doneWait) {
@@ -296,15 +298,9 @@ void FileTransferManager::_finish(const FileTransferPtr& transfer, TransferStatu
         t.doneWait = nullptr;
         waiter(t.error.value_or(QStringLiteral("prekinuto")));
     }
-    if (t.direction == TransferDirection::download && status != TransferStatus::done) {
-        // The partial file of a download that did not complete is deleted.
-        if (t.sink) {
-            t.sink->close();
-            t.sink.reset();
-        }
-        if (t.partPath)
-            QFile::remove(*t.partPath);
-    }
+    // The partial file of a download that did not complete is deleted.
+    if (t.direction == TransferDirection::download && status != TransferStatus::done)
+        _discardPart(t);
     _changed();
     if (!_finishedClosed)
         QMetaObject::invokeMethod(this, [this, transfer] { emit finished(transfer); }, Qt::QueuedConnection);

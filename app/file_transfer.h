@@ -28,6 +28,7 @@
 #include <vector>
 
 class QFile;
+class DiskQueue;
 
 enum class TransferDirection { upload, download };
 
@@ -62,9 +63,13 @@ struct FileTransfer {
     Waiter ackWait;
     TextWaiter doneWait;
 
-    // Download: the partial file being written, and its path.
+    // Download: the partial file being written (used only on the disk
+    // thread), and its path. The sink goes away at "file-end" and at any
+    // other end; chunks without a sink are dropped.
     std::shared_ptr<QFile> sink;
     std::optional<QString> partPath;
+    // Download: its offer is being handled; a second offer is ignored.
+    bool offerTaken = false;
     // Download: time-out for the remote computer's "file-offer".
     std::unique_ptr<Timer> offerTimer;
 
@@ -118,6 +123,11 @@ public:
     // is dropped); false when it is not one and so is a screen frame.
     bool handleBinary(const QByteArray& bytes);
 
+    // Asks the remote computer for `entry` ("file-get"); a folder comes as a
+    // ZIP archive named after it. Saved into `toDir`, or without one into the
+    // default download folder. The transfer is returned at once (waiting).
+    FileTransferPtr download(const RemoteEntry& entry, std::optional<QString> toDir = std::nullopt);
+
     // Lists a folder of the remote computer ("fs-list"; "" = its top level).
     // The listing or the failure arrives in a later turn, only while
     // `context` lives: "udaljeni računar ne odgovara" after 20 s without an
@@ -151,7 +161,20 @@ public:
     // one per 150 ms (byte counts).
     void _changed(bool throttled = false);
 
+    // ---- download naming (used by the download path; public for tests) ----
+    // `path`, or the first "<base> (n)<ext>" beside it at which nothing
+    // exists (no file, folder or link); a failed check fails with its text.
+    static Result<QString> _uniquePath(const QString& path);
+    // An offered name made safe to store: its last path part only, no
+    // characters Windows forbids or control characters, no trailing dots or
+    // spaces, never a device name (CON, NUL, COM1 … become "_CON" …),
+    // "fajl" when nothing is left.
+    static QString _safeName(const QString& name);
+
     static constexpr Millis kNotifyThrottle{150};
+    static constexpr Millis kOfferLimitFile{60'000};
+    static constexpr Millis kOfferLimitFolder{600'000};
+    static constexpr std::int64_t kAckStep = 262'144;
     static constexpr Millis kListingLimit{20'000};
 
 signals:
@@ -164,6 +187,11 @@ private:
     struct PendingListing;
     static void _complete(FileTransfer::Waiter& waiter);
     void _onListingResult(const Json& message);
+    void _onOffer(const Json& message);
+    void _onChunk(const FileTransferPtr& t, const QByteArray& bytes);
+    void _onEnd(const FileTransferPtr& t);
+    void _failDownloadEnd(const FileTransferPtr& t, const QString& text);
+    void _discardPart(FileTransfer& t);
     static void _deliver(PendingListing& pending, Result<RemoteListing> result);
 
     SendJson _sendJson;
@@ -175,7 +203,9 @@ private:
     std::int64_t _nextReqId = 1;
     NextRequestId _nextRequestId;
     std::map<std::int64_t, std::unique_ptr<PendingListing>> _pendingListings;
+    std::map<std::int64_t, QString> _destinations;  // tid -> folder chosen for a download
     Timer _notifyTimer;
     bool _disposed = false;
     bool _finishedClosed = false;
+    std::unique_ptr<DiskQueue> _disk;  // last: it goes first, waiting for its jobs
 };

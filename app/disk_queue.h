@@ -1,0 +1,46 @@
+#pragma once
+// One worker thread for the transfer engine's disk work. Jobs run strictly in
+// the order they were posted, one after another, so the writes of a download
+// keep their order and its end runs after the last write queued before it.
+// Each job's result comes back to the UI thread, again in order.
+//
+// The UI thread never waits on the disk: a slow or full disk delays only the
+// acknowledgements, and with them the sender.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class DiskQueue {
+public:
+    DiskQueue();
+    // Waits for the jobs already posted, then stops the thread.
+    ~DiskQueue();
+    DiskQueue(const DiskQueue&) = delete;
+    DiskQueue& operator=(const DiskQueue&) = delete;
+
+    // Runs `work` on the disk thread; then `then(result)` on the thread of
+    // `receiver`, unless the receiver has been destroyed by then. The
+    // receiver must outlive this queue or be checked by the caller.
+    template <typename Work, typename Then>
+    void run(QObject* receiver, Work work, Then then)
+    {
+        post([receiver, work = std::move(work), then = std::move(then)]() mutable {
+            auto result = work();
+            QMetaObject::invokeMethod(
+                receiver, [then = std::move(then), result = std::move(result)]() mutable { then(std::move(result)); },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // Runs `work` on the disk thread; nothing comes back.
+    void post(std::function<void()> work);
+
+private:
+    QThread _thread;
+    QObject* _worker = nullptr;  // lives on _thread; jobs are posted to it
+};

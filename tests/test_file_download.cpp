@@ -1,0 +1,393 @@
+// Downloads against a scripted agent: offers, partial files, chunks written in
+// order with their acknowledgements, the end with its size check and rename,
+// every failure with its text and no partial file left, safe and unique names.
+#include "file_transfer.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray bytesOf(qint64 size, int seed = 1)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = char((i * 131 + seed * 7 + (i >> 9)) & 0xff);
+    return b;
+}
+
+struct Engine {
+    QTemporaryDir tmp;
+    QString downloads = QDir(tmp.path()).filePath(QStringLiteral("Preuzimanja/Remote Kalmeno"));
+    QString chosen = QDir(tmp.path()).filePath(QStringLiteral("izabrani"));
+    ManualClock clock;
+    QList<Json> sent;
+    FileTransferManager files{[this](const Json& m) { sent.append(m); }, [](const QByteArray&) {},
+                              [this] { return downloads; }, clock};
+
+    Engine() { QDir().mkpath(chosen); }
+
+    QList<Json> sentOfType(const char* type) const
+    {
+        QList<Json> out;
+        for (const Json& m : sent)
+            if (m["type"] == type)
+                out.append(m);
+        return out;
+    }
+    bool waitSent(const char* type, int count = 1)
+    {
+        return QTest::qWaitFor([&] { return sentOfType(type).size() >= count; }, 10'000);
+    }
+
+    void offer(std::int64_t tid, const QString& name, std::int64_t size, bool fromAgent = false)
+    {
+        Json m{{"type", "file-offer"}, {"tid", tid}, {"name", name.toStdString()}, {"size", size}};
+        if (fromAgent)
+            m["fromAgent"] = true;
+        files.handleJson(m);
+    }
+    void chunks(std::int64_t tid, const QByteArray& data, qint64 step = 65536)
+    {
+        for (qint64 at = 0; at < data.size(); at += step)
+            QVERIFY(files.handleBinary(chunk::header(std::uint32_t(tid)) + data.mid(at, step)));
+    }
+    void end(std::int64_t tid) { files.handleJson(Json{{"type", "file-end"}, {"tid", tid}}); }
+
+    // A requested file whose offer has been accepted.
+    FileTransferPtr running(const QString& name, std::int64_t size, std::optional<QString> toDir = std::nullopt)
+    {
+        const auto t = files.download(RemoteEntry{name, "C:\\" + name, false, "file", size, {}}, toDir ? toDir : chosen);
+        offer(t->tid, name, size);
+        if (!QTest::qWaitFor([&] { return t->status != TransferStatus::waiting; }, 10'000))
+            qWarning("offer not handled");
+        return t;
+    }
+
+    // Every file below the temporary folder (partial files must never stay).
+    QStringList filesOnDisk() const
+    {
+        QStringList out;
+        QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(tmp.path()).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+    bool settle(const FileTransferPtr& t)
+    {
+        return QTest::qWaitFor([&] { return !t->isActive(); }, 10'000)
+               // the disk work of the end (deleting the partial file) follows
+               && QTest::qWaitFor([&] { return !t->partPath || !QFileInfo::exists(*t->partPath); }, 10'000);
+    }
+};
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class FileDownloadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void downloadWritesInOrderAcknowledgesAndRenames()
+    {
+        Engine e;
+        const QByteArray data = bytesOf(1048576);
+        const auto t = e.files.download(RemoteEntry{"a.bin", "C:\\a.bin", false, "file", 5, {}}, e.chosen);
+        QCOMPARE(QString::fromStdString(e.sent.at(0).dump()), QStringLiteral(R"({"type":"file-get","tid":1,"path":"C:\\a.bin"})"));
+        QCOMPARE(t->status, TransferStatus::waiting);
+        QCOMPARE(t->size, 5);
+        e.offer(1, "a.bin", data.size());
+        QVERIFY(e.waitSent("file-accept"));
+        QCOMPARE(t->status, TransferStatus::running);
+        QCOMPARE(t->size, data.size());
+        QCOMPARE(t->partPath, std::optional(QDir(e.chosen).filePath("a.bin.part")));
+        QCOMPARE(e.filesOnDisk(), QStringList{"izabrani/a.bin.part"});
+
+        e.chunks(1, data);
+        QCOMPARE(t->doneBytes, data.size());  // counted on arrival
+        e.end(1);
+        QVERIFY(e.waitSent("file-done"));
+        QCOMPARE(t->status, TransferStatus::done);
+        const QString final = QDir(e.chosen).filePath("a.bin");
+        QCOMPARE(t->localPath, std::optional(final));
+        QCOMPARE(e.sent.last()["path"], final.toStdString());
+        QList<qint64> acks;
+        for (const Json& m : e.sentOfType("file-ack"))
+            acks << m["received"].get<qint64>();
+        QCOMPARE(acks, (QList<qint64>{262144, 524288, 786432, 1048576}));
+        QCOMPARE(contentOf(final), data);
+        QCOMPARE(e.filesOnDisk(), QStringList{"izabrani/a.bin"});
+        // Every "file-ack" precedes the "file-done".
+        QCOMPARE(e.sent.last()["type"], "file-done");
+    }
+
+    void smallAndEmptyFiles()
+    {
+        Engine e;
+        const auto small = e.running("mali.txt", 100);
+        e.chunks(small->tid, bytesOf(100));
+        e.end(small->tid);
+        QVERIFY(e.settle(small));
+        QCOMPARE(small->status, TransferStatus::done);
+        QCOMPARE(e.sentOfType("file-ack").size(), 1);
+        QCOMPARE(e.sentOfType("file-ack").at(0)["received"], 100);
+
+        const auto empty = e.running("prazan.txt", 0);
+        QVERIFY(e.files.handleBinary(chunk::header(std::uint32_t(empty->tid))));  // an empty payload is fine
+        e.end(empty->tid);
+        QVERIFY(e.settle(empty));
+        QCOMPARE(empty->status, TransferStatus::done);
+        QCOMPARE(contentOf(QDir(e.chosen).filePath("prazan.txt")), QByteArray());
+    }
+
+    void failuresEndWithTheirTextAndLeaveNoPartialFile_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<TransferStatus>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reply");  // what the console sends at the end ("" : nothing)
+        QTest::newRow("short file") << "short" << TransferStatus::failed
+                                    << "fajl nije stigao ceo (65536 od 200000 bajtova)" << "file-error";
+        QTest::newRow("too much data") << "toomuch" << TransferStatus::failed
+                                       << "stiglo je više podataka nego što je najavljeno" << "file-cancel";
+        QTest::newRow("empty file gets data") << "emptydata" << TransferStatus::failed
+                                              << "stiglo je više podataka nego što je najavljeno" << "file-cancel";
+        QTest::newRow("remote error halfway") << "remoteerror" << TransferStatus::failed << "disk je otkazao" << "";
+        QTest::newRow("remote cancel") << "remotecancel" << TransferStatus::cancelled
+                                       << "otkazano na udaljenom računaru" << "";
+        QTest::newRow("user cancel") << "cancel" << TransferStatus::cancelled << "otkazano" << "file-cancel";
+        QTest::newRow("session ends") << "abort" << TransferStatus::failed << "sesija je završena" << "";
+    }
+
+    void failuresEndWithTheirTextAndLeaveNoPartialFile()
+    {
+        QFETCH(QString, script);
+        QFETCH(TransferStatus, status);
+        QFETCH(QString, text);
+        QFETCH(QString, reply);
+        Engine e;
+        const std::int64_t size = script == "emptydata" ? 0 : 200000;
+        const auto t = e.running("izvestaj.pdf", size);
+        QCOMPARE(t->status, TransferStatus::running);
+        QCOMPARE(e.filesOnDisk(), QStringList{"izabrani/izvestaj.pdf.part"});
+        const int before = int(e.sent.size());
+        if (script == "short") {
+            e.chunks(t->tid, bytesOf(65536));
+            e.end(t->tid);
+        } else if (script == "toomuch") {
+            e.chunks(t->tid, bytesOf(200001));
+        } else if (script == "emptydata") {
+            e.chunks(t->tid, "x");
+        } else if (script == "remoteerror") {
+            e.chunks(t->tid, bytesOf(100000));
+            e.files.handleJson(Json{{"type", "file-error"}, {"tid", t->tid}, {"error", "disk je otkazao"}});
+        } else if (script == "remotecancel") {
+            e.chunks(t->tid, bytesOf(100000));
+            e.files.handleJson(Json{{"type", "file-cancel"}, {"tid", t->tid}});
+        } else if (script == "cancel") {
+            e.chunks(t->tid, bytesOf(100000));
+            e.files.cancel(t);
+        } else if (script == "abort") {
+            e.chunks(t->tid, bytesOf(100000));
+            e.files.abortAll(QStringLiteral("sesija je završena"));
+        }
+        QVERIFY(e.settle(t));
+        QCOMPARE(t->status, status);
+        QCOMPARE(t->error, std::optional(text));
+        QTest::qWait(20);  // writes still queued when it ended send nothing more
+        QStringList after;
+        for (const Json& m : e.sent.mid(before))
+            if (m["type"] != "file-ack")
+                after << QString::fromStdString(m["type"].get<std::string>());
+        QCOMPARE(after, reply.isEmpty() ? QStringList() : QStringList{reply});
+        if (reply == "file-error")
+            QCOMPARE(e.sent.last()["error"], text.toStdString());
+        QCOMPARE(e.filesOnDisk(), QStringList());
+        // Later chunks are taken and dropped.
+        QVERIFY(e.files.handleBinary(chunk::header(std::uint32_t(t->tid)) + "late"));
+    }
+
+    void offerTimeOuts()
+    {
+        Engine e;
+        const auto file = e.files.download(RemoteEntry{"a.txt", "C:\\a.txt", false, "file", {}, {}});
+        const auto folder = e.files.download(RemoteEntry{"Izvestaji", "C:\\Izvestaji", true, "dir", {}, {}});
+        QCOMPARE(folder->name, QStringLiteral("Izvestaji.zip"));
+        QCOMPARE(folder->size, 0);
+        e.clock.advance(Millis(59'999));
+        QCOMPARE(file->status, TransferStatus::waiting);
+        e.clock.advance(Millis(1));
+        QCOMPARE(file->status, TransferStatus::failed);
+        QCOMPARE(file->error, std::optional<QString>(QStringLiteral("udaljeni računar ne odgovara")));
+        QCOMPARE(QString::fromStdString(e.sent.last().dump()), QStringLiteral(R"({"type":"file-cancel","tid":1})"));
+        QCOMPARE(folder->status, TransferStatus::waiting);
+        e.clock.advance(Millis(540'000));
+        QCOMPARE(folder->status, TransferStatus::failed);
+
+        // An offer that comes in time stops the clock; the offered name replaces the folder's.
+        const auto later = e.files.download(RemoteEntry{"Racuni", "C:\\Racuni", true, "dir", {}, {}}, e.chosen);
+        e.offer(later->tid, "Računi.zip", 22);
+        QVERIFY(QTest::qWaitFor([&] { return later->status == TransferStatus::running; }, 10'000));
+        QCOMPARE(later->name, QStringLiteral("Računi.zip"));
+        e.clock.advance(Millis(700'000));
+        QCOMPARE(later->status, TransferStatus::running);
+        e.files.cancel(later);
+        QVERIFY(e.settle(later));
+    }
+
+    void offersOfTheRemoteUserAndUnknownOffers()
+    {
+        Engine e;
+        const auto mine = e.files.download(RemoteEntry{"a.txt", "C:\\a.txt", false, "file", {}, {}});
+        e.offer(1000000, "Snimak ekrana.png", 3, true);
+        QCOMPARE(e.files.transfers().size(), 2u);
+        const FileTransferPtr theirs = e.files.transfers().front();
+        QCOMPARE(theirs->tid, 1000000);
+        QVERIFY(theirs->fromAgent);
+        QCOMPARE(theirs->direction, TransferDirection::download);
+        QVERIFY(QTest::qWaitFor([&] { return theirs->status == TransferStatus::running; }, 10'000));
+        QCOMPARE(theirs->partPath, std::optional(QDir(e.downloads).filePath("Snimak ekrana.png.part")));  // created
+
+        // An offer for no transfer of ours, without "fromAgent".
+        e.offer(77, "x", 1);
+        QCOMPARE(QString::fromStdString(e.sent.last().dump()),
+                 QStringLiteral(R"({"type":"file-error","tid":77,"error":"nepoznat prenos"})"));
+        // A second offer for a running download changes nothing.
+        const int before = int(e.sent.size());
+        e.offer(1000000, "drugo.png", 99, true);
+        QTest::qWait(20);
+        QCOMPARE(theirs->name, QStringLiteral("Snimak ekrana.png"));
+        QCOMPARE(theirs->size, 3);
+        QCOMPARE(int(e.sent.size()), before);
+        e.files.abortAll(QStringLiteral("veza je prekinuta"));
+        QVERIFY(e.settle(theirs));
+        QVERIFY(e.settle(mine));
+    }
+
+    void targetFolderThatCannotBeMade()
+    {
+        Engine e;
+        QFile blocker(QDir(e.tmp.path()).filePath("fajl-a-ne-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const auto t = e.files.download(RemoteEntry{"a.txt", "C:\\a.txt", false, "file", {}, {}},
+                                        QDir(blocker.fileName()).filePath("pod"));
+        e.offer(t->tid, "a.txt", 3);
+        QVERIFY(QTest::qWaitFor([&] { return !t->isActive(); }, 10'000));
+        QCOMPARE(t->status, TransferStatus::failed);
+        QVERIFY2(t->error->startsWith("ne mogu da sačuvam fajl: "), qPrintable(*t->error));
+        QVERIFY(t->error->size() > QStringLiteral("ne mogu da sačuvam fajl: ").size());
+        QCOMPARE(e.sent.last()["type"], "file-error");
+        QCOMPARE(e.sent.last()["error"], t->error->toStdString());
+    }
+
+    void cancelWhilePreparingSendsNoAccept()
+    {
+        Engine e;
+        const auto t = e.files.download(RemoteEntry{"a.txt", "C:\\a.txt", false, "file", {}, {}}, e.chosen);
+        e.offer(t->tid, "a.txt", 3);
+        e.files.cancel(t);  // the partial file is being made on the disk thread
+        QVERIFY(e.settle(t));
+        QTest::qWait(20);
+        QCOMPARE(e.sentOfType("file-accept").size(), 0);
+        QCOMPARE(e.filesOnDisk(), QStringList());
+    }
+
+    void uniqueNames()
+    {
+        Engine e;
+        const QDir dir(e.chosen);
+        for (const char* name : {"x.pdf", "x (1).pdf", "slika.png.part"})
+            QVERIFY(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
+        QVERIFY(dir.mkdir("y.txt"));  // a folder takes the name too
+        QCOMPARE(FileTransferManager::_uniquePath(dir.filePath("x.pdf")).value(), dir.filePath("x (2).pdf"));
+        QCOMPARE(FileTransferManager::_uniquePath(dir.filePath("y.txt")).value(), dir.filePath("y (1).txt"));
+        QCOMPARE(FileTransferManager::_uniquePath(dir.filePath("slika.png.part")).value(), dir.filePath("slika.png (1).part"));
+        QCOMPARE(FileTransferManager::_uniquePath(dir.filePath("novo.txt")).value(), dir.filePath("novo.txt"));
+        QVERIFY(QFile::link(dir.filePath("nigde"), dir.filePath("link")));  // even a dangling link is taken
+        QCOMPARE(FileTransferManager::_uniquePath(dir.filePath("link")).value(), dir.filePath("link (1)"));
+
+        // End to end: the final name is looked for again at the end.
+        const auto t = e.running("x.pdf", 3);
+        QCOMPARE(t->partPath, std::optional(dir.filePath("x (2).pdf.part")));
+        QVERIFY(QFile(dir.filePath("x (2).pdf")).open(QIODevice::WriteOnly));  // appeared meanwhile
+        e.chunks(t->tid, "abc");
+        e.end(t->tid);
+        QVERIFY(e.settle(t));
+        // The free name is looked for from the name given at the offer.
+        QCOMPARE(t->localPath, std::optional(dir.filePath("x (2) (1).pdf")));
+        QCOMPARE(contentOf(dir.filePath("x (2) (1).pdf")), QByteArray("abc"));
+    }
+
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("slash parts") << "../../tmp/x.exe" << "x.exe";
+        QTest::newRow("backslash parts") << "..\\..\\x" << "x";
+        QTest::newRow("absolute") << "/etc/x" << "x";
+        QTest::newRow("drive") << "C:\\x" << "x";
+        QTest::newRow("drive relative") << "C:x" << "C_x";
+        QTest::newRow("forbidden characters") << "a:b?.txt" << "a_b_.txt";
+        QTest::newRow("more forbidden") << "<a>|\"*" << "_a____";
+        QTest::newRow("NUL and controls") << QString::fromUtf16(u"a\u0000b\u0001\u001f.txt", 9) << "a_b__.txt";
+        QTest::newRow("trailing dots") << "report..." << "report";
+        QTest::newRow("trailing dots and spaces") << "report. . " << "report";
+        QTest::newRow("only dots") << "..." << "fajl";
+        QTest::newRow("dot dot") << ".." << "fajl";
+        QTest::newRow("only spaces") << "   " << "fajl";
+        QTest::newRow("empty") << "" << "fajl";
+        QTest::newRow("ends in a separator") << "folder/" << "fajl";
+        QTest::newRow("device") << "CON" << "_CON";
+        QTest::newRow("device any case, extension") << "con.txt" << "_con.txt";
+        QTest::newRow("device, two extensions") << "NUL.tar.gz" << "_NUL.tar.gz";
+        QTest::newRow("device, space before dot") << "aux .txt" << "_aux .txt";
+        QTest::newRow("serial port") << "COM1.log" << "_COM1.log";
+        QTest::newRow("printer port") << "lpt9" << "_lpt9";
+        QTest::newRow("superscript port") << QString::fromUtf16(u"COM\u00b9") << QString::fromUtf16(u"_COM\u00b9");
+        QTest::newRow("console input") << "CONIN$" << "_CONIN$";
+        QTest::newRow("not a device: COM10") << "COM10" << "COM10";
+        QTest::newRow("not a device: CONSOLE") << "CONSOLE.txt" << "CONSOLE.txt";
+        QTest::newRow("not a device: COM0") << "COM0" << "COM0";
+        QTest::newRow("hidden file kept") << ".bashrc" << ".bashrc";
+        QTest::newRow("unicode kept") << "Račun – mart.pdf" << "Račun – mart.pdf";
+    }
+
+    void safeNames()
+    {
+        QFETCH(QString, offered);
+        QFETCH(QString, stored);
+        QCOMPARE(FileTransferManager::_safeName(offered), stored);
+    }
+
+    void hostileOfferedNamesStayInTheChosenFolder()
+    {
+        Engine e;
+        const QStringList hostile = {"..\\..\\x", "../../y", "/etc/z", "C:\\w", "..", "/",
+                                     QStringLiteral("a") + QChar(0) + QStringLiteral("/../b"), "nul"};
+        for (const QString& name : hostile) {
+            const auto t = e.files.download(RemoteEntry{"f", "C:\\f", false, "file", {}, {}}, e.chosen);
+            e.offer(t->tid, name, 1);
+            QVERIFY(QTest::qWaitFor([&] { return t->status == TransferStatus::running; }, 10'000));
+            e.chunks(t->tid, "!");
+            e.end(t->tid);
+            QVERIFY(e.settle(t));
+            QCOMPARE(t->status, TransferStatus::done);
+            QCOMPARE(QFileInfo(*t->localPath).absolutePath(), QFileInfo(e.chosen).absoluteFilePath());
+        }
+        const QStringList all = e.filesOnDisk();
+        QCOMPARE(all.size(), hostile.size());
+        for (const QString& f : all)
+            QVERIFY2(f.startsWith("izabrani/") && f.count('/') == 1, qPrintable(f));
+    }
+};
+
+QTEST_MAIN(FileDownloadTest)
+#include "test_file_download.moc"
