@@ -65,7 +65,7 @@ public:
         // scrambled scan): half a picture is not shown over a whole one.
         if (picture.isNull()
             || tjDecompress2(_handle, data, size, picture.bits(), picture.width(),
-                             int(picture.bytesPerLine()), picture.height(), format, TJFLAG_FASTDCT) != 0) {
+                             int(picture.bytesPerLine()), picture.height(), format, 0) != 0) {
             _fail();
             return;
         }

@@ -12,8 +12,7 @@
 // graph, which draws the picture with a linear filter: on the GPU, or in the
 // software renderer's SIMD bilinear fill, which costs about what drawing the
 // picture 1:1 costs, where resampling it here first and then drawing it
-// costs both. The fast integer IDCT is used: at the agent's JPEG quality it
-// is indistinguishable on screen and saves a tenth of the decode.
+// costs both.
 
 #include <QByteArray>
 #include <QImage>
