@@ -371,6 +371,10 @@ private slots:
         QCOMPARE(close.count(), 0);  // "Nastavi sesiju" or dismissing: nothing more happens
         QCOMPARE(f.model->leaveTitle(), QStringLiteral("Prenos fajlova je u toku"));
         QCOMPARE(f.model->leaveText(), text);
+        // The count is the one at the press: a transfer starting while the
+        // dialog is open does not change the text under the user's eyes.
+        f.relay.files()._insert(transfer(TransferDirection::upload, TransferStatus::waiting, "late.txt"));
+        QCOMPARE(f.model->leaveText(), text);
         f.model->_confirmLeave();  // "Završi ipak"
         QCOMPARE(close.count(), 1);
     }

@@ -344,9 +344,10 @@ Page {
         }
     }
 
-    // The notice of a finished transfer.
+    // The notice of a finished transfer, above the file dialog and drawer too.
     Rectangle {
         objectName: "transferNotice"
+        parent: Overlay.overlay
         visible: m.noticeVisible
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -355,7 +356,7 @@ Page {
         height: noticeRow.implicitHeight + 16
         radius: 8
         color: "#E2E8EC"
-        z: 10
+        z: 999
         RowLayout {
             id: noticeRow
             anchors.fill: parent
@@ -421,8 +422,9 @@ Page {
         onClosed: screen.focusRemote()
     }
 
-    // The file manager as a dialog in wide windows. Its content, the file
-    // views, is added by the file manager.
+    // The file manager as a dialog in wide windows. The view exists while the
+    // dialog is open, so its panes list afresh each time and let go when it
+    // closes; the transfers go on in the engine.
     Popup {
         id: filesDialog
         objectName: "filesDialog"
@@ -435,13 +437,29 @@ Page {
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: screen.focusRemote()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+        readonly property int radius: 16
         background: Rectangle {
-            radius: 16
+            radius: filesDialog.radius
             color: Theme.surface
         }
+        // The rounded corners clip the content: it keeps clear of the corner
+        // arcs (an inset of at least radius·(1 − 1/√2)), and the software
+        // renderer the console may run on has no rounded clip.
         contentItem: Item {
             objectName: "filesDialogContent"
             clip: true
+            Loader {
+                id: fileManagerLoader
+                anchors.fill: parent
+                anchors.margins: Math.ceil(filesDialog.radius * (1 - Math.SQRT1_2))
+                active: filesDialog.visible
+                sourceComponent: FileManagerView {
+                    files: m.files
+                    deviceName: m.title
+                    agentVersion: m.deviceVersion
+                    onCloseRequested: filesDialog.close()
+                }
+            }
         }
     }
 
@@ -459,6 +477,17 @@ Page {
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
         contentItem: Item {
             objectName: "filesDrawerContent"
+            Loader {
+                id: filePanelLoader
+                anchors.fill: parent
+                active: filesDrawer.visible
+                sourceComponent: MobileFilePanel {
+                    files: m.files
+                    deviceName: m.title
+                    agentVersion: m.deviceVersion
+                    onCloseRequested: filesDrawer.close()
+                }
+            }
         }
     }
 

@@ -218,6 +218,11 @@ int SessionScreenModel::activeTransfers() const
     return _relay ? _relay->files().activeCount() : 0;
 }
 
+QObject* SessionScreenModel::filesObject() const
+{
+    return _relay ? &_relay->files() : nullptr;
+}
+
 QString SessionScreenModel::noticeActionText() const
 {
     return _notice && _notice->revealPath ? QStringLiteral("Prikaži") : QString();
@@ -311,7 +316,10 @@ void SessionScreenModel::_showNotice(TransferNotice notice)
 
 void SessionScreenModel::_leave()
 {
-    if (activeTransfers() > 0 && !_endMessage) {
+    const int running = activeTransfers();
+    if (running > 0 && !_endMessage) {
+        _leaveCount = running;
+        emit changed();
         emit leaveConfirmationRequested();
         return;
     }

@@ -95,6 +95,9 @@ class SessionScreenModel : public QObject, public QQmlParserStatus, public KeyHa
     Q_PROPERTY(bool hintVisible READ hintVisible NOTIFY changed)
     Q_PROPERTY(int activeTransfers READ activeTransfers NOTIFY changed)
     Q_PROPERTY(QString deviceVersion READ deviceVersion NOTIFY changed)
+    Q_PROPERTY(bool hasDeviceVersion READ hasDeviceVersion NOTIFY changed)
+    // The session's FileTransferManager, for the file views.
+    Q_PROPERTY(QObject* files READ filesObject NOTIFY configured)
 
     // The floating notice of finished transfers.
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
@@ -159,6 +162,8 @@ public:
     Millis duration() const;
     QString title() const { return _device.title(); }
     QString deviceVersion() const { return _device.version.value_or(QString()); }
+    bool hasDeviceVersion() const { return _device.version.has_value(); }
+    QObject* filesObject() const;
     QString subtitle() const;
     QString clockText() const;
     QString waitingText() const;
@@ -176,7 +181,8 @@ public:
     bool noticeVisible() const { return _notice.has_value(); }
 
     QString leaveTitle() const { return QStringLiteral("Prenos fajlova je u toku"); }
-    QString leaveText() const { return leaveWarningText(activeTransfers()); }
+    // Counted when the end button was pressed, not while the dialog is open.
+    QString leaveText() const { return leaveWarningText(_leaveCount); }
 
     QVariantList shortcutMenuItems() const { return ::shortcutMenuItems(); }
     QString sentinel() const;
@@ -267,4 +273,5 @@ private:
     Timer _noticeTimer;
     KeyInput _keys;
     std::vector<QMetaObject::Connection> _subscriptions;
+    int _leaveCount = 0;
 };

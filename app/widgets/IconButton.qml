@@ -27,6 +27,8 @@ RoundButton {
         color: ib.iconColor
         opacity: ib.enabled ? 1 : 0.38
     }
+    // Screen readers and keyboard users get the tooltip as the button's name.
+    Accessible.name: tip
     ToolTip.visible: tip !== "" && hovered
     ToolTip.delay: 500
     ToolTip.text: tip

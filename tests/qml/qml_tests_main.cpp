@@ -7,8 +7,12 @@
 // "inputRelay" is a connection with a session open on a scripted relay
 // server: what a page sends through sendInput can be read back with
 // inputRelay.inputs() ("key 27 down", "text @", "release-all").
+// The file views get "fileFixture" (support/file_views_fixture.h): a
+// transfer engine whose folder listings the test answers, and a scratch
+// local folder.
 #include "app_start.h"
 #include "fake_relay.h"
+#include "file_views_fixture.h"
 #include "platform/appearance.h"
 #include "relay_client.h"
 
@@ -82,6 +86,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("testRelay"),
                                                   new RelayClient(Clock::system(), engine));
         engine->rootContext()->setContextProperty(QStringLiteral("inputRelay"), new InputRelay(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("fileFixture"), new FileViewsFixture(engine));
     }
 };
 

@@ -71,6 +71,31 @@ Item {
             compare(dialog.width, 1152)
             compare(dialog.height, 752)
             compare(visibleChild(screen, "filesDrawer").opened, false)
+            // The dialog holds the file manager, clear of its rounded corners
+            // (radius 16: an inset of at least 16·(1 − 1/√2) on every side).
+            const content = visibleChild(screen, "filesDialogContent")
+            tryVerify(() => findChild(content, "fileManagerView") !== null)
+            const view = findChild(content, "fileManagerView")
+            const topLeft = view.mapToItem(content, 0, 0)
+            const inset = 16 * (1 - Math.SQRT1_2)
+            verify(topLeft.x >= inset && topLeft.y >= inset)
+            verify(content.width - (topLeft.x + view.width) >= inset)
+            verify(content.height - (topLeft.y + view.height) >= inset)
+            verify(content.clip)
+            // Closing the dialog lets the view and its panes go.
+            dialog.close()
+            tryVerify(() => findChild(content, "fileManagerView") === null)
+        }
+
+        function test_drawer_holds_the_touch_panel() {
+            const screen = liveScreen(400)
+            screen.model._toggleFiles()
+            const drawer = visibleChild(screen, "filesDrawer")
+            tryCompare(drawer, "opened", true)
+            const panel = findChild(visibleChild(screen, "filesDrawerContent"), "mobileFilePanel")
+            verify(panel !== null)
+            compare(panel.width, 368)
+            compare(findChild(panel, "panelTitle").text, "Fajlovi — " + screen.model.title)
         }
 
         function test_waiting_and_end_overlay() {

@@ -1,0 +1,75 @@
+#pragma once
+// The rows of the transfers list: one per transfer of the engine, newest
+// first, with the tile's texts. The engine notifies at once on status and
+// list changes and at most every 150 ms on byte counts; on each notification
+// the model removes, inserts and updates only the rows that changed, so a
+// byte count never rebuilds the list.
+
+#include "clock.h"
+#include "file_transfer.h"
+#include "widgets/file_panel.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class TransfersModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    // The session's FileTransferManager.
+    Q_PROPERTY(QObject* files READ filesObject WRITE setFilesObject NOTIFY filesChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // "Očisti završene" shows only when some transfer has ended.
+    Q_PROPERTY(bool hasFinished READ hasFinished NOTIFY countChanged)
+
+public:
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        StatusLineRole,
+        ArrowTipRole,
+        ToneRole,  // 0 active, 1 done, 2 failed, 3 cancelled
+        UploadRole,
+        ShowProgressRole,
+        IndeterminateRole,
+        ProgressRole,
+        CanCancelRole,
+        CanRevealRole,
+    };
+
+    explicit TransfersModel(QObject* parent = nullptr);
+    TransfersModel(FileTransferManager* files, Clock& clock, QObject* parent = nullptr);
+
+    QObject* filesObject() const { return _files; }
+    void setFilesObject(QObject* files);
+    int count() const { return int(_rows.size()); }
+    bool hasFinished() const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const TransferTileTexts& texts(int row) const { return _rows.at(size_t(row)).texts; }
+
+    Q_INVOKABLE void cancel(int row);
+    // "Prikaži u folderu" of a finished download.
+    Q_INVOKABLE void reveal(int row);
+    Q_INVOKABLE void clearFinished();
+
+signals:
+    void filesChanged();
+    void countChanged();
+
+private:
+    struct Row {
+        FileTransferPtr transfer;
+        TransferTileTexts texts;
+    };
+    void _sync();
+
+    Clock& _clock;
+    QPointer<FileTransferManager> _files;
+    QMetaObject::Connection _subscription;
+    std::vector<Row> _rows;
+};
