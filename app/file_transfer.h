@@ -12,6 +12,7 @@
 #include "clock.h"
 #include "fs_browser.h"
 #include "result.h"
+#include "upload_source.h"
 #include "wire_json.h"
 
 #include <QByteArray>
@@ -29,6 +30,7 @@
 
 class QFile;
 class DiskQueue;
+class UploadTask;
 
 enum class TransferDirection { upload, download };
 
@@ -98,6 +100,16 @@ QByteArray header(std::uint32_t tid);
 // other failure its text without a leading "Exception: ".
 QString failureMessage(const Failure& failure);
 
+// The relay connection's outgoing queue as uploads see it: bytes of this
+// console not yet on the wire, and a wake-up once that may have gone down.
+class SendPacer {
+public:
+    virtual ~SendPacer() = default;
+    virtual std::int64_t queuedBytes() const = 0;
+    // Calls `wake` once, soon after queued bytes may have dropped.
+    virtual void whenDrained(std::function<void()> wake) = 0;
+};
+
 class FileTransferManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
@@ -127,6 +139,13 @@ public:
     // ZIP archive named after it. Saved into `toDir`, or without one into the
     // default download folder. The transfer is returned at once (waiting).
     FileTransferPtr download(const RemoteEntry& entry, std::optional<QString> toDir = std::nullopt);
+
+    // Sends `source` into the remote folder `dest` (non-empty). The transfer
+    // is returned at once (waiting); the sending runs on in the background.
+    FileTransferPtr upload(UploadSource source, const QString& dest);
+    // Uploads send a chunk only while the connection's queue is within
+    // kSendBudget (none: no limit but the agent's window). Not owned.
+    void setPacer(SendPacer* pacer) { _pacer = pacer; }
 
     // Lists a folder of the remote computer ("fs-list"; "" = its top level).
     // The listing or the failure arrives in a later turn, only while
@@ -175,6 +194,15 @@ public:
     static constexpr Millis kOfferLimitFile{60'000};
     static constexpr Millis kOfferLimitFolder{600'000};
     static constexpr std::int64_t kAckStep = 262'144;
+    static constexpr Millis kAcceptLimit{60'000};
+    static constexpr Millis kAckLimit{60'000};
+    static constexpr Millis kDoneLimit{300'000};
+    static constexpr std::int64_t kChunkSize = 65'536;
+    static constexpr std::int64_t kWindow = 4'194'304;  // unacknowledged bytes an upload may have out
+    // At most this much of this console's data waits to leave while uploads
+    // run: two chunks with their headers and framing (about 128 KiB), so an
+    // input message queues behind ~50 ms of file at 20 Mbit/s, not 1.7 s.
+    static constexpr std::int64_t kSendBudget = 2 * 65'536 + 1024;
     static constexpr Millis kListingLimit{20'000};
 
 signals:
@@ -184,6 +212,7 @@ signals:
     void finished(FileTransferPtr transfer);
 
 private:
+    friend class UploadTask;
     struct PendingListing;
     static void _complete(FileTransfer::Waiter& waiter);
     void _onListingResult(const Json& message);
@@ -204,6 +233,7 @@ private:
     NextRequestId _nextRequestId;
     std::map<std::int64_t, std::unique_ptr<PendingListing>> _pendingListings;
     std::map<std::int64_t, QString> _destinations;  // tid -> folder chosen for a download
+    SendPacer* _pacer = nullptr;
     Timer _notifyTimer;
     bool _disposed = false;
     bool _finishedClosed = false;

@@ -2,6 +2,7 @@
 
 #include "file_transfer.h"
 #include "platform/known_folders.h"
+#include "socket_pacer.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -96,8 +97,15 @@ FileTransferManager& RelayClient::files()
         // sequence of numbers, so a listing's reply can never be taken for
         // the reply to a request, nor the other way round.
         _files->setRequestNumbers([this] { return ++_reqSeq; });
+        _pacer = new SocketPacer([this] { return _channel; }, this);
+        _files->setPacer(_pacer);
     }
     return *_files;
+}
+
+std::int64_t RelayClient::sendQueueBytes() const
+{
+    return _pacer ? _pacer->queuedBytes() : 0;
 }
 
 template <typename F>

@@ -23,6 +23,7 @@
 #include <vector>
 
 class QWebSocket;
+class SocketPacer;
 
 // Downloads folder (else Documents) + "Remote Kalmeno"; named, not created.
 QString defaultDownloadDir();
@@ -62,6 +63,9 @@ public:
 
     // The transfer engine of this connection, made at first use.
     FileTransferManager& files();
+    // Bytes of this console not yet on the wire (the socket's buffer and the
+    // kernel's unsent queue); uploads keep it within their send budget.
+    std::int64_t sendQueueBytes() const;
 
     // ---- life of the connection ----
     // Stores the three values, turns reconnecting on and opens the socket;
@@ -151,6 +155,7 @@ private:
     QString _user;
     QString _password;
     FileTransferManager* _files = nullptr;
+    SocketPacer* _pacer = nullptr;
     bool _autoReconnect = false;
     int _attempt = 0;
     Timer _retryTimer;

@@ -1,5 +1,8 @@
 #include "agent_files.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <array>
@@ -80,6 +83,22 @@ AgentFiles::AgentFiles(const QString& user, const QDateTime& now)
     addFile(_home + "\\Pictures\\Godišnji odmor.jpg", 2 * 1024 * 1024 + 99, now.addDays(-90));
     addFile(QStringLiteral("D:\\Arhiva 2025.zip"), 24 * 1024 * 1024 + 12345, now.addDays(-30));
     addFile(QStringLiteral("D:\\Bekap\\baza.bak"), 9 * 1024 * 1024, now.addDays(-4));
+    // Files of known sizes for the tests: empty, tiny, one window's quarter,
+    // and one above the 4 MiB window.
+    addDir(QStringLiteral("C:\\Prenos"), old);
+    addDir(QStringLiteral("C:\\Prenos\\Podfolder"), old);
+    addFile(QStringLiteral("C:\\Prenos\\prazan.txt"), 0, old);
+    addFile(QStringLiteral("C:\\Prenos\\mali.txt"), 100, old);
+    addFile(QStringLiteral("C:\\Prenos\\srednji.bin"), 1024 * 1024, old);
+    addFile(QStringLiteral("C:\\Prenos\\veliki.bin"), 5 * 1024 * 1024 + 321, old);
+    addFile(QStringLiteral("C:\\Prenos\\Podfolder\\beleška.txt"), 777, old);
+}
+
+void AgentFiles::addGeneratedFile(const QString& path, qint64 size)
+{
+    for (QString dir = parentPath(path); !dir.isEmpty() && !_nodes.count(dir); dir = parentPath(dir))
+        addDir(dir, QDateTime::currentDateTimeUtc());
+    addFile(path, size, QDateTime::currentDateTimeUtc());
 }
 
 void AgentFiles::addDir(const QString& path, const QDateTime& mtime)
@@ -107,8 +126,21 @@ void AgentFiles::attach(Link link)
 void AgentFiles::detach()
 {
     _out.clear();
-    _in.clear();
+    while (!_in.empty())
+        dropIncoming(_in.begin()->first);
     _link = {};
+}
+
+void AgentFiles::dropIncoming(qint64 tid)
+{
+    const auto it = _in.find(tid);
+    if (it == _in.end()) return;
+    // An upload that did not finish leaves nothing in the scratch folder.
+    if (it->second.scratch) {
+        it->second.scratch->close();
+        it->second.scratch->remove();
+    }
+    _in.erase(it);
 }
 
 AgentFiles::Json AgentFiles::list(const QString& path) const
@@ -131,6 +163,10 @@ AgentFiles::Json AgentFiles::list(const QString& path) const
     const auto it = _nodes.find(path);
     if (it == _nodes.end() || !it->second.dir) {
         r["error"] = "Sistem ne može da pronađe navedenu putanju.";
+        return r;
+    }
+    if (faults.listingError) {
+        r["error"] = "Pristup je odbijen.";
         return r;
     }
     // Folders first, then files, each by name.
@@ -165,6 +201,7 @@ void AgentFiles::handleJson(const Json& msg)
     const std::optional<qint64> tid = intOf(msg, "tid");
     if (!tid) return;
     if (type == QLatin1String("file-get")) {
+        if (faults.neverOffer) return;
         const QString path = stringOf(msg, "path");
         const auto it = _nodes.find(path);
         if (it == _nodes.end()) return fail(*tid, QStringLiteral("Fajl ne postoji: %1").arg(path));
@@ -177,6 +214,7 @@ void AgentFiles::handleJson(const Json& msg)
             out.size = out.packed.size();
             name = (name.endsWith(QLatin1String(":\\")) ? name.left(1) : name) + QStringLiteral(".zip");
         }
+        out.limit = faults.shortFile ? out.size / 2 : faults.tooMuchData ? out.size + 1000 : out.size;
         _out[*tid] = out;
         send({{"type", "file-offer"}, {"tid", *tid}, {"name", str(name)}, {"size", out.size}});
     } else if (type == QLatin1String("file-accept")) {
@@ -192,7 +230,7 @@ void AgentFiles::handleJson(const Json& msg)
     } else if (type == QLatin1String("file-done") || type == QLatin1String("file-cancel")
                || type == QLatin1String("file-error")) {
         _out.erase(*tid);
-        _in.erase(*tid);
+        dropIncoming(*tid);
     } else if (type == QLatin1String("file-offer")) {
         // An upload: store it under the destination folder, never overwriting.
         const QString dest = stringOf(msg, "dest");
@@ -213,25 +251,42 @@ void AgentFiles::handleJson(const Json& msg)
         in.path = path;
         in.size = size;
         in.keep = _storedBytes + size <= kKeepAtMost;
+        in.hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+        if (!scratchDir.isEmpty()) {
+            // C:\Users\x\a.txt is written as <scratch>/C/Users/x/a.txt.
+            const QString relative = QString(path).remove(QLatin1Char(':')).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            const QString file = QDir(scratchDir).filePath(relative);
+            QDir().mkpath(QFileInfo(file).path());
+            in.scratch = std::make_shared<QFile>(file);
+            if (!in.scratch->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return fail(*tid, QStringLiteral("Ne mogu da upišem: %1").arg(in.scratch->errorString()));
+        }
         _in[*tid] = in;
         send({{"type", "file-accept"}, {"tid", *tid}, {"path", str(path)}});
     } else if (type == QLatin1String("file-end")) {
         const auto it = _in.find(*tid);
         if (it == _in.end()) return;
         Incoming in = std::move(it->second);
-        _in.erase(it);
-        if (in.received != in.size)
+        if (in.received != in.size) {
+            dropIncoming(*tid);
             return fail(*tid, QStringLiteral("primljeno %1 od %2 bajtova").arg(in.received).arg(in.size));
+        }
+        _in.erase(it);
         Node n;
         n.size = in.size;
         n.mtime = QDateTime::currentDateTimeUtc();
         n.stored = in.keep;
+        n.sha256 = in.hash->result();
+        if (in.scratch) {
+            in.scratch->close();
+            n.scratchPath = in.scratch->fileName();
+        }
         if (in.keep) {
             n.content = std::move(in.content);
             _storedBytes += n.size;
         }
         _nodes[in.path] = std::move(n);
-        if (!neverAck) send({{"type", "file-ack"}, {"tid", *tid}, {"received", in.received}});
+        if (!faults.neverAck) send({{"type", "file-ack"}, {"tid", *tid}, {"received", in.received}});
         send({{"type", "file-done"}, {"tid", *tid}, {"path", str(in.path)}});
     }
 }
@@ -244,9 +299,21 @@ bool AgentFiles::handleBinary(const QByteArray& bytes)
     if (it == _in.end()) return true;  // a chunk of a transfer that is over
     Incoming& in = it->second;
     const qint64 n = bytes.size() - 8;
+    if (in.received + n > in.size) {
+        dropIncoming(tid);
+        fail(tid, QStringLiteral("primljeno više od %1 bajtova").arg(in.size));
+        return true;
+    }
     if (in.keep) in.content.append(bytes.constData() + 8, n);
+    in.hash->addData(QByteArrayView(bytes.constData() + 8, n));
+    if (in.scratch && in.scratch->write(bytes.constData() + 8, n) != n) {
+        const QString error = in.scratch->errorString();
+        dropIncoming(tid);
+        fail(tid, QStringLiteral("Ne mogu da upišem: %1").arg(error));
+        return true;
+    }
     in.received += n;
-    if (!neverAck && in.received - in.lastAck >= kAckEvery) {
+    if (!faults.neverAck && in.received - in.lastAck >= kAckEvery) {
         in.lastAck = in.received;
         send({{"type", "file-ack"}, {"tid", tid}, {"received", in.received}});
     }
@@ -255,10 +322,15 @@ bool AgentFiles::handleBinary(const QByteArray& bytes)
 
 QByteArray AgentFiles::chunkOf(const Outgoing& out, qint64 offset, qint64 length) const
 {
-    if (!out.packed.isEmpty()) return out.packed.mid(offset, length);
+    // Past the end (the too-much-data fault) the bytes are zeros.
+    const auto padded = [length](QByteArray data) {
+        if (data.size() < length) data.append(length - data.size(), '\0');
+        return data;
+    };
+    if (!out.packed.isEmpty()) return padded(out.packed.mid(offset, length));
     if (!out.path.isEmpty()) {
         const auto it = _nodes.find(out.path);
-        if (it != _nodes.end() && it->second.stored) return it->second.content.mid(offset, length);
+        if (it != _nodes.end() && it->second.stored) return padded(it->second.content.mid(offset, length));
     }
     // Made-up content, the same for the same file and offset every time.
     const uint seed = qHash(out.path);
@@ -366,12 +438,16 @@ QByteArray AgentFiles::zipOf(const QString& folder) const
 void AgentFiles::pump()
 {
     if (!_link.sendBinary) return;
-    for (auto it = _out.begin(); it != _out.end(); ++it) {
+    for (auto it = _out.begin(); it != _out.end();) {
         Outgoing& out = it->second;
-        if (!out.accepted || out.ended) continue;
-        while (out.sent < out.size && out.sent - out.acked < kWindow
+        if (!out.accepted || out.ended) {
+            ++it;
+            continue;
+        }
+        while (out.sent < out.limit && out.sent - out.acked < kWindow
                && (!_link.bytesToWrite || _link.bytesToWrite() < kQueue)) {
-            const qint64 n = std::min(kChunk, out.size - out.sent);
+            if (faults.errorHalfway && out.sent >= out.size / 2 && out.size > 0) break;
+            const qint64 n = std::min(kChunk, out.limit - out.sent);
             QByteArray chunk(8, Qt::Uninitialized);
             std::memcpy(chunk.data(), kChunkMagic, 4);
             qToBigEndian<quint32>(quint32(it->first), chunk.data() + 4);
@@ -379,10 +455,16 @@ void AgentFiles::pump()
             _link.sendBinary(chunk);
             out.sent += n;
         }
-        if (out.sent == out.size) {
+        if (faults.errorHalfway && out.sent >= out.size / 2 && out.size > 0) {
+            send({{"type", "file-error"}, {"tid", it->first}, {"error", "Greška pri čitanju diska."}});
+            it = _out.erase(it);
+            continue;
+        }
+        if (out.sent == out.limit) {
             out.ended = true;
             send({{"type", "file-end"}, {"tid", it->first}});
         }
+        ++it;
     }
 }
 
@@ -391,6 +473,7 @@ void AgentFiles::offerFromAgent(const QString& name, qint64 size)
     const qint64 tid = _nextAgentTid++;
     Outgoing out;
     out.size = std::max<qint64>(0, size);
+    out.limit = out.size;
     _out[tid] = out;
     send({{"type", "file-offer"}, {"tid", tid}, {"name", str(name)}, {"size", out.size}, {"fromAgent", true}});
 }
@@ -400,6 +483,21 @@ std::optional<qint64> AgentFiles::fileSize(const QString& path) const
     const auto it = _nodes.find(path);
     if (it == _nodes.end() || it->second.dir) return std::nullopt;
     return it->second.size;
+}
+
+std::optional<QByteArray> AgentFiles::fileSha256(const QString& path) const
+{
+    const auto it = _nodes.find(path);
+    if (it == _nodes.end() || it->second.dir) return std::nullopt;
+    if (!it->second.sha256.isEmpty()) return it->second.sha256;
+    const auto content = fileContent(path);
+    return content ? std::optional(QCryptographicHash::hash(*content, QCryptographicHash::Sha256)) : std::nullopt;
+}
+
+QString AgentFiles::scratchPathOf(const QString& path) const
+{
+    const auto it = _nodes.find(path);
+    return it == _nodes.end() ? QString() : it->second.scratchPath;
 }
 
 std::optional<QByteArray> AgentFiles::fileContent(const QString& path) const

@@ -9,18 +9,25 @@
 // 64 KiB chunks with at most 4 MiB unacknowledged and the socket's queue kept
 // short; uploads are acknowledged every 256 KiB. Generated files have
 // deterministic content made up on the fly; uploaded files keep their bytes
-// (up to 64 MiB in all, sizes only beyond that). A "file-get" of a folder
-// offers "<folder>.zip": the folder's files, stored uncompressed.
+// (up to 64 MiB in all, sizes only beyond that) and their SHA-256 always; with
+// a scratch folder each upload is also written there as it arrives. A
+// "file-get" of a folder offers "<folder>.zip": the folder's files, stored
+// uncompressed. C:\Prenos holds files of 0, 100, 1 MiB and 5 MiB + 321 bytes
+// (and a sub-folder) for the tests.
 
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+
+class QFile;
 
 namespace relaysim {
 
@@ -54,12 +61,29 @@ public:
     // The remote user sends a file: "file-offer" with "fromAgent": true.
     void offerFromAgent(const QString& name, qint64 size);
 
-    // Fault switch: uploads are never acknowledged.
-    bool neverAck = false;
+    // Fault switches (the relay copies its options here before each message).
+    struct Faults {
+        bool neverAck = false;      // uploads are never acknowledged
+        bool neverOffer = false;    // "file-get" is never answered
+        bool shortFile = false;     // downloads end ("file-end") after half of the announced bytes
+        bool tooMuchData = false;   // downloads carry 1000 bytes more than announced
+        bool errorHalfway = false;  // downloads stop halfway with "file-error"
+        bool listingError = false;  // every "fs-list" of a folder answers with "error"
+    };
+    Faults faults;
+    // Uploads are also written below this folder ("" : kept in memory only).
+    QString scratchDir;
+
+    // A file of made-up, repeatable content (tests, benchmarks).
+    void addGeneratedFile(const QString& path, qint64 size);
 
     // Inspection (tests): size and stored bytes of a file, if it exists.
     std::optional<qint64> fileSize(const QString& path) const;
     std::optional<QByteArray> fileContent(const QString& path) const;
+    // SHA-256 of a file's content (of an upload: of the bytes received).
+    std::optional<QByteArray> fileSha256(const QString& path) const;
+    // Where an upload was written in the scratch folder ("" when it was not).
+    QString scratchPathOf(const QString& path) const;
 
 private:
     struct Node {
@@ -68,6 +92,8 @@ private:
         QDateTime mtime;
         bool stored = false;  // content holds the real bytes
         QByteArray content;
+        QByteArray sha256;    // of an upload, as received
+        QString scratchPath;  // of an upload written to the scratch folder
     };
     struct Outgoing {
         QString path;  // empty for files pushed by the remote user
@@ -77,6 +103,7 @@ private:
         qint64 acked = 0;
         bool accepted = false;
         bool ended = false;
+        qint64 limit = 0;  // bytes to send: the size, or what a fault says
     };
     struct Incoming {
         QString path;
@@ -85,10 +112,13 @@ private:
         qint64 lastAck = 0;
         bool keep = true;
         QByteArray content;
+        std::shared_ptr<QCryptographicHash> hash;
+        std::shared_ptr<QFile> scratch;
     };
 
     void addDir(const QString& path, const QDateTime& mtime);
     void addFile(const QString& path, qint64 size, const QDateTime& mtime);
+    void dropIncoming(qint64 tid);
     QByteArray chunkOf(const Outgoing& out, qint64 offset, qint64 length) const;
     QByteArray zipOf(const QString& folder) const;
     void send(const Json& msg) const;

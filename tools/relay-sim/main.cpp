@@ -114,6 +114,14 @@ int main(int argc, char** argv)
     const QCommandLineOption delay("reply-delay", "Fault: delay every answer by N milliseconds.", "ms");
     const QCommandLineOption drop("drop-replies", "Fault: never answer requests that carry \"reqId\".");
     const QCommandLineOption neverAck("never-ack", "Fault: agents never acknowledge uploaded data (\"file-ack\").");
+    const QCommandLineOption neverOffer("never-offer", "Fault: agents never answer \"file-get\" with an offer.");
+    const QCommandLineOption shortFile("short-file", "Fault: downloads end after half of the announced bytes.");
+    const QCommandLineOption tooMuch("too-much-data", "Fault: downloads carry 1000 bytes more than announced.");
+    const QCommandLineOption errorHalfway("error-halfway", "Fault: downloads stop halfway with \"file-error\".");
+    const QCommandLineOption listingError("listing-error", "Fault: every folder listing answers with an error.");
+    const QCommandLineOption slowLink("slow-link", "A link of this speed in both directions (e.g. 20 for 20 Mbit/s).",
+                                      "mbit");
+    const QCommandLineOption uploadDir("upload-dir", "Also write files uploaded to agents below this folder.", "dir");
     const QCommandLineOption frameSize("frame-size", "Size of the simulated screen.", "WxH", "1920x1080");
     const QCommandLineOption fps("fps", "Frames per second sent during a session.", "n", QString::number(o.fps));
     const QCommandLineOption quality("quality", "JPEG quality 1-100.", "n", QString::number(o.jpegQuality));
@@ -123,7 +131,7 @@ int main(int argc, char** argv)
     const QCommandLineOption bench("bench-frames", "Measure drawing and encoding N frames, print the figures, exit.",
                                    "n");
     parser.addOptions({port, bind, user, password, seed, devices, announce, downloads, refuse, closeAfter, delay, drop, neverAck,
-                       frameSize, fps, quality, noFrames, snapshot, dump, bench});
+                       neverOffer, shortFile, tooMuch, errorHalfway, listingError, slowLink, uploadDir, frameSize, fps, quality, noFrames, snapshot, dump, bench});
     parser.process(app);
 
     bool ok = true;
@@ -183,6 +191,17 @@ int main(int argc, char** argv)
     o.refuseLogin = parser.isSet(refuse);
     o.dropReplies = parser.isSet(drop);
     o.neverAck = parser.isSet(neverAck);
+    o.neverOffer = parser.isSet(neverOffer);
+    o.shortFile = parser.isSet(shortFile);
+    o.tooMuchData = parser.isSet(tooMuch);
+    o.errorHalfway = parser.isSet(errorHalfway);
+    o.listingError = parser.isSet(listingError);
+    o.uploadDir = parser.value(uploadDir);
+    if (parser.isSet(slowLink)) {
+        const int mbit = intValue(slowLink, 1, 10000);
+        if (!ok) return fail(QStringLiteral("--slow-link needs a speed in Mbit/s (1..10000)"));
+        o.linkBitsPerSec = qint64(mbit) * 1000 * 1000;
+    }
     o.streamFrames = !parser.isSet(noFrames);
 
     RelaySim sim(o);

@@ -1,6 +1,7 @@
 #include "relay_sim.h"
 
 #include "agent_files.h"
+#include "slow_link.h"
 #include "agent_screen.h"
 #include "sim_world.h"
 
@@ -59,6 +60,7 @@ RelaySim::RelaySim(RelaySimOptions opts, QObject* parent)
 
 RelaySim::~RelaySim()
 {
+    _slowLink.reset();
     for (auto& c : _conns) {
         c->screen.reset();
         if (c->files) c->files->detach();
@@ -77,13 +79,21 @@ QDateTime RelaySim::_now() const
 bool RelaySim::listen(quint16 port)
 {
     _server = std::make_unique<QWebSocketServer>(QStringLiteral("relay-sim"), QWebSocketServer::NonSecureMode);
-    if (!_server->listen(_opts.bind, port)) return false;
+    if (_opts.linkBitsPerSec > 0) {
+        // The server itself listens on loopback; consoles reach it through the slow link.
+        if (!_server->listen(QHostAddress::LocalHost, 0)) return false;
+        _slowLink = std::make_unique<relaysim::SlowLink>(_opts.linkBitsPerSec, _server->serverPort());
+        if (!_slowLink->listen(_opts.bind, port)) return false;
+    } else if (!_server->listen(_opts.bind, port)) {
+        return false;
+    }
     connect(_server.get(), &QWebSocketServer::newConnection, this, &RelaySim::_onNewConnection);
     return true;
 }
 
 quint16 RelaySim::port() const
 {
+    if (_slowLink) return _slowLink->port();
     return _server ? _server->serverPort() : 0;
 }
 
@@ -153,7 +163,7 @@ void RelaySim::_onBinary(Conn* c, const QByteArray& bytes)
     if (!c->authed || c->sessionDevice.isEmpty()) return;
     ++_binaryReceived;
     if (c->files) {
-        c->files->neverAck = _opts.neverAck;
+        _applyFaults(c);
         c->files->handleBinary(bytes);
     }
 }
@@ -209,13 +219,14 @@ void RelaySim::_handle(Conn* c, const Json& msg, const std::string& type)
     } else if (type == "fs-list") {
         // Agents before 1.1 know nothing of files and never answer.
         if (!c->files) return;
+        _applyFaults(c);
         Json r = {{"type", "fs-list-result"}};
         const Json listing = c->files->list(stringMember(msg, "path"));
         for (const auto& [key, value] : listing.items()) r[key] = value;
         _reply(c, std::move(r), msg);
     } else if (type.rfind("file-", 0) == 0) {
         if (!c->files) return;
-        c->files->neverAck = _opts.neverAck;
+        _applyFaults(c);
         c->files->handleJson(msg);
     } else if (msg.contains("reqId")) {
         _reply(c, {{"type", "error"}, {"message", "nepoznat zahtev"}}, msg);
@@ -273,18 +284,56 @@ void RelaySim::_handleConnect(Conn* c, const Json& msg)
     emit sessionStarted(id);
 }
 
+relaysim::AgentFiles* RelaySim::_filesOf(const QString& deviceId)
+{
+    const relaysim::SimDevice* d = _world->find(deviceId);
+    if (!d) return nullptr;
+    auto& files = _files[d->id];
+    if (!files) files = std::make_unique<relaysim::AgentFiles>(d->user, _now());
+    return files.get();
+}
+
+void RelaySim::_applyFaults(Conn* c) const
+{
+    relaysim::AgentFiles::Faults& f = c->files->faults;
+    f.neverAck = _opts.neverAck;
+    f.neverOffer = _opts.neverOffer;
+    f.shortFile = _opts.shortFile;
+    f.tooMuchData = _opts.tooMuchData;
+    f.errorHalfway = _opts.errorHalfway;
+    f.listingError = _opts.listingError;
+    c->files->scratchDir = _opts.uploadDir;
+}
+
+void RelaySim::addAgentFile(const QString& deviceId, const QString& path, qint64 size)
+{
+    if (relaysim::AgentFiles* files = _filesOf(deviceId)) files->addGeneratedFile(path, size);
+}
+
+std::optional<QByteArray> RelaySim::agentFileSha256(const QString& deviceId, const QString& path) const
+{
+    const auto it = _files.find(deviceId);
+    if (it == _files.end()) return std::nullopt;
+    return it->second->fileSha256(path);
+}
+
+QString RelaySim::agentScratchPath(const QString& deviceId, const QString& path) const
+{
+    const auto it = _files.find(deviceId);
+    return it == _files.end() ? QString() : it->second->scratchPathOf(path);
+}
+
 void RelaySim::_attachFiles(Conn* c)
 {
     const relaysim::SimDevice* d = _world->find(c->sessionDevice);
     if (!d || QVersionNumber::fromString(d->version) < QVersionNumber(1, 1)) return;
-    auto& files = _files[d->id];
-    if (!files) files = std::make_unique<relaysim::AgentFiles>(d->user, _now());
+    relaysim::AgentFiles* files = _filesOf(d->id);
     QWebSocket* ws = c->ws;
     files->attach({[this, ws](const Json& m) {
                        if (Conn* conn = _connOf(ws)) _send(conn, m);
                    },
                    [ws](const QByteArray& b) { ws->sendBinaryMessage(b); }, [ws] { return ws->bytesToWrite(); }});
-    c->files = files.get();
+    c->files = files;
 }
 
 void RelaySim::_startScreen(Conn* c)

@@ -49,6 +49,10 @@ class QWebSocket;
 class QWebSocketServer;
 
 namespace relaysim {
+class SlowLink;
+}  // namespace relaysim
+
+namespace relaysim {
 class SimWorld;
 class AgentScreen;
 class AgentFiles;
@@ -70,6 +74,18 @@ struct RelaySimOptions {
     int replyDelayMs = 0;      // every answer to a console message waits this long
     bool dropReplies = false;  // replies to requests with "reqId" are never sent
     bool neverAck = false;     // uploads to agents are never acknowledged ("file-ack")
+    bool neverOffer = false;   // "file-get" is never answered with an offer
+    bool shortFile = false;    // downloads end after half of the announced bytes
+    bool tooMuchData = false;  // downloads carry 1000 bytes more than announced
+    bool errorHalfway = false; // downloads stop halfway with "file-error"
+    bool listingError = false; // "fs-list" of a folder answers with "error"
+    // A slow link (bits per second, both directions; 0: loopback speed). The
+    // server then sits behind a relay of its own that reads and writes at
+    // this rate with small socket buffers, so what cannot go yet waits on the
+    // console's side, as on a real uplink. Applies from listen().
+    qint64 linkBitsPerSec = 0;
+    // Uploads are also written to files below this folder ("" : memory only).
+    QString uploadDir;
 
     // ---- the simulated agent's screen ----
     // A full 1920x1080 repaint and encode costs about 9 ms of CPU; tests that
@@ -151,6 +167,12 @@ public:
     // A file on a device's simulated disk (Windows path), with the bytes it
     // would send; nothing when absent or the device never had a session.
     std::optional<QByteArray> agentFile(const QString& deviceId, const QString& path) const;
+    // Its SHA-256 (of an upload: of the bytes that arrived), and where an
+    // upload was written below uploadDir ("" when it was not).
+    std::optional<QByteArray> agentFileSha256(const QString& deviceId, const QString& path) const;
+    QString agentScratchPath(const QString& deviceId, const QString& path) const;
+    // Puts a file of made-up, repeatable content on a device's disk.
+    void addAgentFile(const QString& deviceId, const QString& path, qint64 size);
     // The device user's home folder on its simulated disk (C:\Users\<user>),
     // with Desktop, Documents and Downloads below it.
     QString agentHome(const QString& deviceId) const;
@@ -186,11 +208,14 @@ private:
     void _pushList();
     void _startScreen(Conn* c);
     void _attachFiles(Conn* c);
+    relaysim::AgentFiles* _filesOf(const QString& deviceId);
+    void _applyFaults(Conn* c) const;
     void _endSession(Conn* c, const QString& reason, bool notifyAgentLeft);
     Conn* _connOf(QWebSocket* ws) const;
 
     RelaySimOptions _opts;
     std::unique_ptr<QWebSocketServer> _server;
+    std::unique_ptr<relaysim::SlowLink> _slowLink;  // in front of _server on a slow link
     std::unique_ptr<relaysim::SimWorld> _world;
     std::vector<std::unique_ptr<Conn>> _conns;
     std::map<QString, std::unique_ptr<relaysim::AgentFiles>> _files;  // per device, made at its first session

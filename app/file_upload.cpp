@@ -1,0 +1,227 @@
+// Uploads: offer, wait for the accept, stream the file in 64 KiB chunks under
+// the agent's 4 MiB window and the connection's send budget, announce the
+// end and wait for the agent's "file-done".
+//
+// Each upload is one UploadTask, a small state machine on the UI thread. It
+// gives way only while it waits (accept, acknowledgement, the socket
+// draining, the next piece from the disk, done); every wait ends with a look
+// at the transfer's status, so a transfer ended meanwhile by anyone (cancel,
+// remote error, abort) stops the task quietly.
+#include "file_transfer.h"
+
+#include "disk_queue.h"
+
+#include <QPointer>
+
+namespace {
+
+// The message of a wait that timed out without a text of its own.
+const QString kTimedOut = QStringLiteral("Future not completed");
+
+}  // namespace
+
+class UploadTask : public QObject {
+public:
+    UploadTask(FileTransferManager& files, FileTransferPtr transfer, UploadSource source, QString dest)
+        : QObject(&files),
+          _files(files),
+          _t(std::move(transfer)),
+          _source(std::move(source)),
+          _dest(std::move(dest)),
+          _header(chunk::header(std::uint32_t(_t->tid))),
+          _timer(files._clock)
+    {
+    }
+
+    void start()
+    {
+        QPointer<UploadTask> self(this);
+        _t->acceptWait = [self] {
+            if (self)
+                self->_accepted();
+        };
+        _t->doneWait = [self](std::optional<QString> text) {
+            if (self)
+                self->_doneReleased(std::move(text));
+        };
+        _files._sendJson(Json{{"type", "file-offer"},
+                              {"tid", _t->tid},
+                              {"name", wire::fromQString(_t->name)},
+                              {"size", _t->size},
+                              {"dest", wire::fromQString(_dest)}});
+        _timer.start(FileTransferManager::kAcceptLimit, [this] { _fail(kTimedOut); });
+    }
+
+private:
+    void _accepted()
+    {
+        _timer.stop();
+        if (_t->status != TransferStatus::waiting)
+            return _stop();
+        _files._setRunning(*_t);
+        _next = _source.open ? _source.open() : UploadSource::NextPiece();
+        _readPiece();
+    }
+
+    // One piece from the disk thread; the chunks of the previous one are
+    // being sent meanwhile.
+    void _readPiece()
+    {
+        if (!_next)
+            return _endOfStream();
+        QPointer<UploadTask> self(this);
+        _files._disk->run(
+            &_files, [next = _next] { return next(); },
+            [self](Result<QByteArray> piece) {
+                if (self)
+                    self->_gotPiece(std::move(piece));
+            });
+    }
+
+    void _gotPiece(Result<QByteArray> piece)
+    {
+        if (_t->status != TransferStatus::running)
+            return _stop();
+        if (!piece)
+            return _fail(failureMessage(piece.failure()));
+        if (piece.value().isEmpty())
+            return _endOfStream();
+        _piece = piece.take();
+        _offset = 0;
+        _sendChunks();
+    }
+
+    void _sendChunks()
+    {
+        while (_offset < _piece.size() && _t->doneBytes < _t->size) {
+            if (_t->status != TransferStatus::running)
+                return _stop();
+            // The agent's window: at most 4 MiB (plus one chunk) unacknowledged.
+            if (_t->doneBytes - _t->ackedBytes > FileTransferManager::kWindow)
+                return _waitForAck();
+            const std::int64_t n =
+                std::min({std::int64_t(_piece.size()) - _offset, _t->size - _t->doneBytes, FileTransferManager::kChunkSize});
+            // The connection's budget: a chunk goes out only while little of
+            // this console's data still waits to leave, so input sent now is
+            // never queued behind megabytes of file.
+            if (SendPacer* pacer = _files._pacer;
+                pacer && pacer->queuedBytes() + chunk::kHeaderSize + n > FileTransferManager::kSendBudget) {
+                QPointer<UploadTask> self(this);
+                pacer->whenDrained([self] {
+                    if (self)
+                        self->_sendChunks();
+                });
+                return;
+            }
+            QByteArray bytes;
+            bytes.reserve(chunk::kHeaderSize + n);
+            bytes.append(_header);
+            bytes.append(_piece.constData() + _offset, n);
+            _files._sendBinary(bytes);
+            _t->doneBytes += n;
+            _offset += n;
+            _files._changed(true);
+        }
+        if (_t->status != TransferStatus::running)
+            return _stop();
+        // Bytes beyond the announced size are never read or sent.
+        if (_t->doneBytes >= _t->size)
+            _next = nullptr;
+        _readPiece();
+    }
+
+    void _waitForAck()
+    {
+        QPointer<UploadTask> self(this);
+        _t->ackWait = [self] {
+            if (self) {
+                self->_timer.stop();
+                self->_sendChunks();
+            }
+        };
+        _timer.start(FileTransferManager::kAckLimit,
+                     [this] { _fail(QStringLiteral("udaljeni računar ne potvrđuje prijem")); });
+    }
+
+    void _endOfStream()
+    {
+        _next = nullptr;
+        if (_t->status != TransferStatus::running)
+            return _stop();
+        if (_t->doneBytes < _t->size)
+            return _fail(QStringLiteral("fajl se skratio tokom slanja"));
+        _files._sendJson(Json{{"type", "file-end"}, {"tid", _t->tid}});
+        _ended = true;
+        if (_doneSeen)
+            return _complete();
+        _timer.start(FileTransferManager::kDoneLimit, [this] { _fail(kTimedOut); });
+    }
+
+    void _doneReleased(std::optional<QString> text)
+    {
+        if (text)
+            return _stop();  // ended by _finish; the transfer carries its status
+        _doneSeen = true;    // a "file-done" before our "file-end" is remembered
+        if (_ended)
+            _complete();
+    }
+
+    void _complete()
+    {
+        _timer.stop();
+        if (_t->status == TransferStatus::running)
+            _files._finish(_t, TransferStatus::done, std::nullopt);
+        _stop();
+    }
+
+    void _fail(const QString& text)
+    {
+        if (_t->isActive()) {
+            _files._sendJson(Json{{"type", "file-cancel"}, {"tid", _t->tid}});
+            _files._finish(_t, TransferStatus::failed, text);
+        }
+        _stop();
+    }
+
+    // The task is over: nothing of it runs any more.
+    void _stop()
+    {
+        if (_stopped)
+            return;
+        _stopped = true;
+        _timer.stop();
+        _t->acceptWait = nullptr;
+        _t->ackWait = nullptr;
+        _t->doneWait = nullptr;
+        _next = nullptr;
+        _piece.clear();
+        deleteLater();
+    }
+
+    FileTransferManager& _files;
+    FileTransferPtr _t;
+    UploadSource _source;
+    QString _dest;
+    QByteArray _header;
+    Timer _timer;  // the one wait with a limit that is running
+    UploadSource::NextPiece _next;
+    QByteArray _piece;
+    std::int64_t _offset = 0;
+    bool _ended = false;
+    bool _doneSeen = false;
+    bool _stopped = false;
+};
+
+FileTransferPtr FileTransferManager::upload(UploadSource source, const QString& dest)
+{
+    auto t = std::make_shared<FileTransfer>();
+    t->tid = _newTid();
+    t->direction = TransferDirection::upload;
+    t->name = source.name;
+    t->size = source.size;
+    t->path = dest;
+    _insert(t);
+    auto* task = new UploadTask(*this, t, std::move(source), dest);
+    task->start();
+    return t;
+}

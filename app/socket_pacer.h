@@ -1,0 +1,40 @@
+#pragma once
+// The send budget of the relay connection: how much of this console's
+// outgoing data has not yet left for the network (Qt's socket buffer plus
+// the kernel's queue of unsent bytes), and a wake-up when that may have gone
+// down. Uploads ask it before every chunk, so mouse and key messages sent
+// during an upload wait behind at most about one budget of file data.
+
+#include "file_transfer.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class QWebSocket;
+
+class SocketPacer final : public QObject, public SendPacer {
+public:
+    // `socket` gives the connection's current socket (null when there is none).
+    explicit SocketPacer(std::function<QWebSocket*()> socket, QObject* parent = nullptr);
+
+    std::int64_t queuedBytes() const override;
+    void whenDrained(std::function<void()> wake) override;
+
+private:
+    void _watch(QWebSocket* socket);
+    void _wakeAll();
+
+    std::function<QWebSocket*()> _socket;
+    QPointer<QWebSocket> _watched;
+    QMetaObject::Connection _written;
+    std::vector<std::function<void()>> _waiting;
+    // The kernel says nothing when its queue shrinks, so while only the
+    // kernel holds bytes the budget is looked at again after a short pause.
+    // This is I/O pacing, not a time-out: it runs on real time.
+    QTimer _poll;
+};

@@ -1,0 +1,348 @@
+// Uploads against a scripted agent on a manual clock: chunking, the 4 MiB
+// window, the waits and their time-outs, files that change while they are
+// sent, quiet stops, and the connection's send budget.
+#include "file_transfer.h"
+#include "upload_source.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray bytesOf(qint64 size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = char((i * 31 + (i >> 11)) & 0xff);
+    return b;
+}
+
+// A source whose content is `data`, read in pieces of `piece` bytes; it
+// claims `size` bytes (the file may have changed since).
+UploadSource memorySource(const QString& name, std::int64_t size, QByteArray data, qint64 piece = 1 << 20,
+                          std::optional<QString> failAt = std::nullopt)
+{
+    UploadSource s;
+    s.name = name;
+    s.size = size;
+    s.open = [data, piece, failAt]() -> UploadSource::NextPiece {
+        auto at = std::make_shared<qint64>(0);
+        return [data, piece, failAt, at]() -> Result<QByteArray> {
+            if (failAt && *at > 0)
+                return Failure::other(*failAt);
+            QByteArray out = data.mid(*at, piece);
+            *at += out.size();
+            return out;
+        };
+    };
+    return s;
+}
+
+// The connection's queue as the uploads see it: every chunk sent stays
+// queued until the test lets it drain.
+struct FakePacer : SendPacer {
+    std::int64_t queued = 0;
+    std::int64_t worst = 0;
+    std::vector<std::function<void()>> waiting;
+    std::int64_t queuedBytes() const override { return queued; }
+    void whenDrained(std::function<void()> wake) override { waiting.push_back(std::move(wake)); }
+    void drain()
+    {
+        queued = 0;
+        for (auto& w : std::exchange(waiting, {}))
+            w();
+    }
+};
+
+struct Engine {
+    ManualClock clock;
+    QList<Json> sent;
+    QList<QByteArray> chunks;
+    FakePacer* pacer = nullptr;
+    FileTransferManager files{[this](const Json& m) { sent.append(m); },
+                              [this](const QByteArray& b) {
+                                  chunks.append(b);
+                                  if (pacer) {
+                                      pacer->queued += b.size();
+                                      pacer->worst = std::max(pacer->worst, pacer->queued);
+                                  }
+                              },
+                              [] { return QStringLiteral("/tmp"); }, clock};
+
+    QStringList types() const
+    {
+        QStringList out;
+        for (const Json& m : sent)
+            out << QString::fromStdString(m["type"].get<std::string>());
+        return out;
+    }
+    void reply(const char* type, std::int64_t tid, Json extra = Json::object())
+    {
+        Json m{{"type", type}, {"tid", tid}};
+        for (auto& [k, v] : extra.items())
+            m[k] = v;
+        files.handleJson(m);
+    }
+    std::int64_t payloadBytes() const
+    {
+        std::int64_t n = 0;
+        for (const auto& c : chunks)
+            n += c.size() - chunk::kHeaderSize;
+        return n;
+    }
+    QByteArray payload() const
+    {
+        QByteArray all;
+        for (const auto& c : chunks)
+            all += c.mid(chunk::kHeaderSize);
+        return all;
+    }
+};
+
+}  // namespace
+
+class FileUploadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fileGoesOutInChunksOfAtMost64KiB()
+    {
+        Engine e;
+        const QByteArray data = bytesOf(150000);
+        const auto t = e.files.upload(memorySource("zapisnik.txt", data.size(), data), QStringLiteral("C:\\Temp"));
+        QCOMPARE(t->direction, TransferDirection::upload);
+        QCOMPARE(t->status, TransferStatus::waiting);
+        QCOMPARE(t->path, std::optional<QString>(QStringLiteral("C:\\Temp")));
+        QCOMPARE(QString::fromStdString(e.sent.at(0).dump()),
+                 QStringLiteral(R"({"type":"file-offer","tid":1,"name":"zapisnik.txt","size":150000,"dest":"C:\\Temp"})"));
+        e.reply("file-accept", 1, {{"path", "C:\\Temp\\zapisnik.txt"}});
+        QCOMPARE(t->status, TransferStatus::running);
+        QCOMPARE(t->path, std::optional<QString>(QStringLiteral("C:\\Temp\\zapisnik.txt")));
+        QVERIFY(QTest::qWaitFor([&] { return e.types().contains("file-end"); }, 10'000));
+        QCOMPARE(e.chunks.size(), 3);
+        QList<qint64> sizes;
+        for (const auto& c : e.chunks) {
+            QCOMPARE(c.left(8), chunk::header(1));
+            sizes << c.size() - 8;
+        }
+        QCOMPARE(sizes, (QList<qint64>{65536, 65536, 18928}));
+        QCOMPARE(e.payload(), data);
+        QCOMPARE(t->doneBytes, 150000);
+        QCOMPARE(t->status, TransferStatus::running);  // until the agent confirms
+        QSignalSpy finished(&e.files, &FileTransferManager::finished);
+        e.reply("file-done", 1);
+        QCOMPARE(t->status, TransferStatus::done);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(e.types(), (QStringList{"file-offer", "file-end"}));
+    }
+
+    void emptyFile()
+    {
+        Engine e;
+        const auto t = e.files.upload(memorySource("prazan", 0, {}), QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return e.types().contains("file-end"); }, 10'000));
+        QVERIFY(e.chunks.isEmpty());
+        e.reply("file-done", t->tid);
+        QCOMPARE(t->status, TransferStatus::done);
+    }
+
+    void windowOfFourMiBWithoutAcknowledgement()
+    {
+        Engine e;
+        const QByteArray data = bytesOf(6 * 1024 * 1024);
+        const auto t = e.files.upload(memorySource("veliki.bin", data.size(), data), QStringLiteral("D:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return e.payloadBytes() >= 4194304 + 65536; }, 10'000));
+        QTest::qWait(50);
+        QCOMPARE(e.payloadBytes(), 4194304 + 65536);  // 64 full chunks plus one
+
+        // Each acknowledgement reopens the window and restarts the 60 s.
+        e.clock.advance(Millis(50'000));
+        e.reply("file-ack", t->tid, {{"received", 262144}});
+        QVERIFY(QTest::qWaitFor([&] { return e.payloadBytes() == 4194304 + 65536 + 262144; }, 10'000));
+        e.clock.advance(Millis(59'999));
+        QCOMPARE(t->status, TransferStatus::running);
+        e.clock.advance(Millis(1));
+        QCOMPARE(t->status, TransferStatus::failed);
+        QCOMPARE(t->error, std::optional<QString>(QStringLiteral("udaljeni računar ne potvrđuje prijem")));
+        QCOMPARE(e.types().last(), QStringLiteral("file-cancel"));
+        const auto sentChunks = e.chunks.size();
+        e.reply("file-ack", t->tid, {{"received", 6 * 1024 * 1024}});
+        QTest::qWait(30);
+        QCOMPARE(e.chunks.size(), sentChunks);  // no chunk after the end
+    }
+
+    void waitsTimeOut_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("no accept in 60 s") << false << 60'000;
+        QTest::newRow("no done in 300 s") << true << 300'000;
+    }
+
+    void waitsTimeOut()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(int, limitMs);
+        Engine e;
+        const auto t = e.files.upload(memorySource("a", 10, bytesOf(10)), QStringLiteral("C:\\"));
+        if (accepted) {
+            e.reply("file-accept", t->tid);
+            QVERIFY(QTest::qWaitFor([&] { return e.types().contains("file-end"); }, 10'000));
+        }
+        e.clock.advance(Millis(limitMs - 1));
+        QVERIFY(t->isActive());
+        e.clock.advance(Millis(1));
+        QCOMPARE(t->status, TransferStatus::failed);
+        QCOMPARE(t->error, std::optional<QString>(QStringLiteral("Future not completed")));
+        QCOMPARE(e.types().last(), QStringLiteral("file-cancel"));
+        QCOMPARE(e.types().count("file-cancel"), 1);
+    }
+
+    void cancelDuringTheAcceptWait()
+    {
+        Engine e;
+        const auto t = e.files.upload(memorySource("a", 10, bytesOf(10)), QStringLiteral("C:\\"));
+        e.files.cancel(t);
+        e.reply("file-accept", t->tid);
+        e.clock.advance(Millis(400'000));
+        QTest::qWait(30);
+        QCOMPARE(e.types(), (QStringList{"file-offer", "file-cancel"}));
+        QVERIFY(e.chunks.isEmpty());
+        QCOMPARE(t->status, TransferStatus::cancelled);
+        QCOMPARE(t->error, std::optional<QString>(QStringLiteral("otkazano")));
+    }
+
+    void doneBeforeEndIsRemembered()
+    {
+        Engine e;
+        const QByteArray data = bytesOf(200000);
+        const auto t = e.files.upload(memorySource("a", data.size(), data, 70000), QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        e.reply("file-done", t->tid, {{"path", "C:\\a"}});
+        QCOMPARE(t->status, TransferStatus::running);
+        QVERIFY(QTest::qWaitFor([&] { return t->status == TransferStatus::done; }, 10'000));
+        QCOMPARE(e.types(), (QStringList{"file-offer", "file-end"}));
+        QCOMPARE(e.payload(), data);
+        QCOMPARE(t->path, std::optional<QString>(QStringLiteral("C:\\a")));
+    }
+
+    void filesThatChangeWhileSent_data()
+    {
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<qint64>("actual");
+        QTest::addColumn<QString>("error");  // "" : done
+        QTest::newRow("shrank") << qint64(200000) << qint64(100000) << "fajl se skratio tokom slanja";
+        QTest::newRow("grew") << qint64(100000) << qint64(150000) << "";
+        QTest::newRow("grew, in small pieces") << qint64(100000) << qint64(300000) << "";
+    }
+
+    void filesThatChangeWhileSent()
+    {
+        QFETCH(qint64, announced);
+        QFETCH(qint64, actual);
+        QFETCH(QString, error);
+        Engine e;
+        const QByteArray data = bytesOf(actual);
+        const auto t = e.files.upload(memorySource("a", announced, data, QTest::currentDataTag() == QByteArray("grew, in small pieces") ? 30000 : 1 << 20),
+                                      QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return e.types().size() > 1; }, 10'000));
+        if (error.isEmpty()) {
+            QCOMPARE(e.types().last(), QStringLiteral("file-end"));
+            QCOMPARE(e.payload(), data.left(announced));
+            e.reply("file-done", t->tid);
+            QCOMPARE(t->status, TransferStatus::done);
+        } else {
+            QCOMPARE(e.types().last(), QStringLiteral("file-cancel"));
+            QCOMPARE(t->status, TransferStatus::failed);
+            QCOMPARE(t->error, std::optional(error));
+        }
+    }
+
+    void readFailureFailsTheUpload()
+    {
+        Engine e;
+        const auto t = e.files.upload(memorySource("a", 3000000, bytesOf(3000000), 1 << 20, QStringLiteral("Input/output error")),
+                                      QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return !t->isActive(); }, 10'000));
+        QCOMPARE(t->error, std::optional<QString>(QStringLiteral("Input/output error")));
+        QCOMPARE(e.types().last(), QStringLiteral("file-cancel"));
+        QCOMPARE(e.payloadBytes(), 1 << 20);
+    }
+
+    void remoteErrorStopsTheTaskQuietly()
+    {
+        Engine e;
+        const QByteArray data = bytesOf(6 * 1024 * 1024);
+        const auto t = e.files.upload(memorySource("a", data.size(), data), QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return e.payloadBytes() > 4194304; }, 10'000));
+        e.reply("file-error", t->tid, {{"error", "disk je pun"}});
+        const auto sentChunks = e.chunks.size();
+        e.reply("file-ack", t->tid, {{"received", 6 * 1024 * 1024}});
+        e.clock.advance(Millis(400'000));
+        QTest::qWait(30);
+        QCOMPARE(e.chunks.size(), sentChunks);
+        QCOMPARE(t->error, std::optional<QString>(QStringLiteral("disk je pun")));
+        QCOMPARE(e.types(), (QStringList{"file-offer"}));  // nothing more is said
+    }
+
+    void chunksWaitForTheSendBudget()
+    {
+        Engine e;
+        FakePacer pacer;
+        e.pacer = &pacer;
+        e.files.setPacer(&pacer);
+        const QByteArray data = bytesOf(3 * 1024 * 1024);
+        const auto t = e.files.upload(memorySource("a", data.size(), data, 100000), QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return !pacer.waiting.empty(); }, 10'000));
+        QCOMPARE(e.chunks.size(), 2);  // two chunks fit in 128 KiB; the third waits
+        QTest::qWait(30);
+        QCOMPARE(e.chunks.size(), 2);
+        int rounds = 0;
+        while (!e.types().contains("file-end") && rounds < 10'000) {
+            pacer.drain();
+            QCoreApplication::processEvents();
+            if (pacer.waiting.empty())
+                QTest::qWait(1);
+            ++rounds;
+        }
+        QVERIFY(e.types().contains("file-end"));
+        QCOMPARE(e.payload(), data);
+        QVERIFY2(pacer.worst <= FileTransferManager::kSendBudget, qPrintable(QString::number(pacer.worst)));
+    }
+
+    void sourceFromALocalFile()
+    {
+        QTemporaryDir tmp;
+        const QString path = QDir(tmp.path()).filePath("Račun 7.pdf");
+        const QByteArray data = bytesOf(600000);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        auto source = UploadSource::fromPath(path);
+        QVERIFY(source.ok());
+        QCOMPARE(source.value().name, QStringLiteral("Račun 7.pdf"));
+        QCOMPARE(source.value().size, 600000);
+        auto next = source.value().open();
+        QByteArray read;
+        int pieces = 0;
+        for (auto piece = next(); piece.ok() && !piece.value().isEmpty(); piece = next(), ++pieces) {
+            QVERIFY(piece.value().size() <= UploadSource::kPieceSize);
+            read += piece.value();
+        }
+        QCOMPARE(read, data);
+        QCOMPARE(pieces, 3);
+
+        QVERIFY(!UploadSource::fromPath(QDir(tmp.path()).filePath("nema")).ok());
+        QVERIFY(!UploadSource::fromPath(tmp.path()).ok());  // a folder is not sent
+    }
+};
+
+QTEST_MAIN(FileUploadTest)
+#include "test_file_upload.moc"
