@@ -2,9 +2,8 @@
 
 #include <QPointer>
 
-// The file views start transfers through the session's engine. Downloads go
-// to the engine as they are; sending files is still being built into the
-// engine, so until then a send reports that and starts nothing.
+// The file views start transfers through the session's engine. A local file
+// that cannot be read starts nothing and its reason goes back to the view.
 FileActions FileActions::of(FileTransferManager& files)
 {
     const QPointer<FileTransferManager> engine(&files);
@@ -15,8 +14,14 @@ FileActions FileActions::of(FileTransferManager& files)
             engine->download(entry, std::move(toDir));
             return std::nullopt;
         },
-        [](const QString&, const QString&) -> std::optional<QString> {
-            return QStringLiteral("slanje fajlova još nije dostupno u ovoj verziji konzole");
+        [engine](const QString& localPath, const QString& dest) -> std::optional<QString> {
+            if (!engine)
+                return QStringLiteral("veza je prekinuta");
+            Result<UploadSource> source = UploadSource::fromPath(localPath);
+            if (!source)
+                return failureMessage(source.failure());
+            engine->upload(source.take(), dest);
+            return std::nullopt;
         },
     };
 }

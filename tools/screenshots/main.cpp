@@ -5,11 +5,18 @@
 //   remote-demo-tool screenshots FOLDER
 //       starts the console's QML the way the console does, waits for the
 //       device list, and saves every page at 1360×820 and 400×800, light and
-//       dark, as FOLDER/<page>-<width>x<height>-<light|dark>.png.
+//       dark, as FOLDER/<page>-<width>x<height>-<light|dark>.png; then it
+//       opens a session on a simulated computer, browses its files, moves a
+//       few, and saves the session screen with the file manager (1360×820)
+//       and the touch file panel (400×800) open: session-files-….png.
 // The appearance is pinned here through Appearance::setOverride; the console
 // itself has no such switch.
 #include "app_start.h"
+#include "file_transfer.h"
+#include "fs_browser.h"
 #include "platform/appearance.h"
+#include "widgets/file_panel.h"
+#include "widgets/pane_controller.h"
 #include "relay_client.h"
 #include "run_settings.h"
 #include "settings.h"
@@ -18,7 +25,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QThread>
@@ -56,6 +65,173 @@ int storeSettings(const QString& url, const QString& user, const QString& passwo
     if (code < 0)
         loop.exec();
     return code;
+}
+
+bool save(QQuickWindow* window, const QString& file)
+{
+    const QImage shot = window->grabWindow();
+    if (shot.isNull() || !shot.save(file)) {
+        std::fprintf(stderr, "remote-demo-tool: could not save %s\n", qPrintable(file));
+        return false;
+    }
+    return true;
+}
+
+// Waits (at most `ms`) until `done` holds, letting the event loop run.
+template <typename F>
+bool waitFor(F done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        settle(50);
+    return done();
+}
+
+// Opens the entry named `name` of a pane and waits for its listing.
+bool openByName(PaneController* pane, const QString& name)
+{
+    if (!pane || !waitFor([&] { return !pane->loading() && pane->listing(); }, 10'000))
+        return false;
+    for (const RemoteEntry& e : pane->listing()->entries) {
+        if (e.name == name) {
+            pane->open(e.path);
+            return waitFor([&] { return !pane->loading() && pane->path() == e.path; }, 10'000);
+        }
+    }
+    return false;
+}
+
+const RemoteEntry* entryNamed(PaneController* pane, const QString& name)
+{
+    if (!pane || !pane->listing())
+        return nullptr;
+    for (const RemoteEntry& e : pane->listing()->entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+// The session screen with the file views over a simulated computer: a folder
+// listed on both sides, transfers done (a file and a folder as ZIP down, a
+// file up), one failed (a file the remote computer no longer has) and one
+// running (a large upload the screenshot catches under way). Returns the
+// number of pictures saved, or -1.
+int sessionShots(QQuickWindow* window, QObject* shell, RelayClient* relay, const QString& folder)
+{
+    const Device* target = nullptr;
+    for (const Device& d : relay->devices())
+        if (d.online && !d.busy && agentSupportsFiles(d.version) && (!target || d.title() < target->title()))
+            target = &d;
+    if (!target) {
+        std::fprintf(stderr, "remote-demo-tool: no free computer with a file-capable agent\n");
+        return -1;
+    }
+    const QString deviceId = target->id;
+    QMetaObject::invokeMethod(shell, "openSession", Q_ARG(QString, deviceId));
+    auto sessionModel = [&] { return window->findChild<QObject*>(QStringLiteral("sessionScreenModel")); };
+    if (!waitFor([&] { return sessionModel() && relay->connectedAt().has_value(); }, 15'000)) {
+        std::fprintf(stderr, "remote-demo-tool: the session did not open\n");
+        return -1;
+    }
+    settle(1500);  // the first frames
+
+    // Local files to send, in the throw-away profile's download folder.
+    const QString localDir = defaultDownloadDir();
+    QDir().mkpath(localDir);
+    for (const auto& [name, size] : {std::pair{"Zapisnik sa sastanka.txt", 1800}, std::pair{"Podešavanja.json", 640},
+                                     std::pair{"Snimak ekrana.png", 182000}}) {
+        QFile f(QDir(localDir).filePath(QString::fromUtf8(name)));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(size, 'a'));
+    }
+    const QString bigFile = QDir(localDir).filePath(QStringLiteral("Arhiva poslovnih knjiga.zip"));
+    {
+        QFile f(bigFile);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(48 * 1024 * 1024, 'z'));
+    }
+
+    QObject* model = sessionModel();
+    FileTransferManager& files = relay->files();
+    int saved = 0;
+    const struct {
+        QSize size;
+        const char* name;
+    } layouts[] = {{{1360, 820}, "session-files"}, {{400, 800}, "session-files-panel"}};
+    for (const auto& layout : layouts) {
+        Appearance::setOverride(false);
+        window->resize(layout.size);
+        settle(600);
+        QMetaObject::invokeMethod(model, "_toggleFiles");
+        settle(800);
+        const bool wide = layout.size.width() >= 1000;
+        auto* fm = window->findChild<QObject*>(wide ? QStringLiteral("fileManagerModel")
+                                                    : QStringLiteral("mobileFilePanelModel"));
+        if (!fm) {
+            std::fprintf(stderr, "remote-demo-tool: the file view did not open\n");
+            return -1;
+        }
+        auto* remote = fm->property("remote").value<PaneController*>();
+        if (!openByName(remote, QStringLiteral("Dokumenti"))) {
+            std::fprintf(stderr, "remote-demo-tool: the remote documents could not be listed\n");
+            return -1;
+        }
+        if (wide) {
+            auto* local = fm->property("local").value<PaneController*>();
+            local->open(localDir);
+            waitFor([&] { return !local->loading() && local->path() == localDir; }, 10'000);
+            files.clearFinished();
+            // Done: a file and a folder down, a file up.
+            if (const RemoteEntry* e = entryNamed(remote, QStringLiteral("Beleške.txt")))
+                files.download(*e, localDir);
+            if (const RemoteEntry* e = entryNamed(remote, QStringLiteral("Računi")))
+                files.download(*e, localDir);
+            if (auto source = UploadSource::fromPath(QDir(localDir).filePath(QStringLiteral("Zapisnik sa sastanka.txt"))))
+                files.upload(source.take(), remote->path());
+            waitFor([&] { return files.activeCount() == 0; }, 15'000);
+            // Failed: the remote computer does not have the file any more.
+            RemoteEntry gone{QStringLiteral("Stara ponuda.docx"), remote->path() + QStringLiteral("\\Stara ponuda.docx"),
+                             false, QStringLiteral("file"), 1000, std::nullopt};
+            files.download(gone, localDir);
+            waitFor([&] { return files.activeCount() == 0; }, 15'000);
+            // Selected rows, so the middle bar shows its buttons enabled.
+            if (const RemoteEntry* e = entryNamed(remote, QStringLiteral("Ponuda 2026.docx")))
+                remote->select(*e);
+            if (const RemoteEntry* e = entryNamed(local, QStringLiteral("Podešavanja.json")))
+                local->select(*e);
+        }
+        // Running: a large upload, caught under way.
+        if (auto source = UploadSource::fromPath(bigFile))
+            files.upload(source.take(), remote->path());
+        waitFor([&] {
+            for (const auto& t : files.transfers())
+                if (t->status == TransferStatus::running && t->doneBytes > 0)
+                    return true;
+            return false;
+        }, 10'000);
+        for (const bool dark : {false, true}) {
+            Appearance::setOverride(dark);
+            settle(300);
+            const QString file = QStringLiteral("%1/%2-%3x%4-%5.png")
+                                     .arg(folder, QLatin1String(layout.name))
+                                     .arg(layout.size.width())
+                                     .arg(layout.size.height())
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            if (!save(window, file))
+                return -1;
+            ++saved;
+        }
+        for (const auto& t : std::vector<FileTransferPtr>(files.transfers()))
+            if (t->isActive() && t->name == QStringLiteral("Arhiva poslovnih knjiga.zip"))
+                files.cancel(t);
+        // Close the view (Escape closes the dialog and the drawer).
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+        settle(600);
+    }
+    return saved;
 }
 
 int screenshots(const QString& folder)
@@ -110,6 +286,10 @@ int screenshots(const QString& folder)
             }
         }
     }
+    const int sessionSaved = sessionShots(window, shell, relay, folder);
+    if (sessionSaved < 0)
+        return 1;
+    saved += sessionSaved;
     std::printf("%d screenshots in %s\n", saved, qPrintable(folder));
     return 0;
 }
