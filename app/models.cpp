@@ -1,5 +1,6 @@
 #include "models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,17 +28,24 @@ bool isDigitAt(const QString& s, qsizetype pos)
     return pos < s.size() && s.at(pos) >= u'0' && s.at(pos) <= u'9';
 }
 
-// Local date and time. A time that the clocks skip in spring (02:30 on the
-// day summer time begins) is read with the offset in force before the jump,
-// so it lands an hour later (03:30) instead of being lost.
+// Local date and time, the same answer whatever was read before. A time
+// that happens twice in autumn (02:30 on the day summer time ends) is the
+// first occurrence, with the summer offset. A time that the clocks skip in
+// spring (02:30 on the day summer time begins) is read with the offset in
+// force before the jump, so it lands an hour later (03:30) instead of being
+// lost.
 QDateTime localTime(const QDate& date, const QTime& time)
 {
-    QDateTime t(date, time);
-    if (t.isValid())
-        return t;
     const QDateTime asUtc(date, time, Qt::UTC);
-    const int offsetBefore = asUtc.addSecs(-86'400).toLocalTime().offsetFromUtc();
-    return asUtc.addSecs(-offsetBefore).toLocalTime();
+    const int before = asUtc.addSecs(-86'400).toLocalTime().offsetFromUtc();
+    const int after = asUtc.addSecs(86'400).toLocalTime().offsetFromUtc();
+    // The larger offset is the earlier instant: try it first.
+    for (const int offset : {std::max(before, after), std::min(before, after)}) {
+        const QDateTime t = asUtc.addSecs(-offset).toLocalTime();
+        if (t.date() == date && t.time() == time)
+            return t;
+    }
+    return asUtc.addSecs(-before).toLocalTime();
 }
 
 // "YYYY-MM-DD" then optionally ("T" | " ") "HH:MM[:SS[.fraction]]" and a zone
@@ -123,7 +131,8 @@ std::optional<QDateTime> parseIso(const QString& s)
 // ---- reading records --------------------------------------------------------
 
 // Reads the keys of one JSON object; the first wrong or missing key is kept
-// as the error and the record is then dropped whole.
+// as the error and the record is then dropped whole. Optional times are the
+// exception: what cannot be read as a time is no time.
 class FieldReader {
 public:
     explicit FieldReader(const Json& object) : _object(object)
@@ -189,15 +198,9 @@ public:
         return fail(key, "nije broj");
     }
 
-    // Times travel as texts: any other JSON type fails the record, while a
-    // text parseTime cannot read is simply no time.
-    std::optional<QDateTime> optTime(const char* key)
-    {
-        const Json* v = wire::member(_object, key);
-        if (v && !v->is_string())
-            return fail(key, "nije tekst");
-        return parseTime(v);
-    }
+    // A time that cannot be read, a text parseTime does not understand or a
+    // value of another JSON type alike, is simply no time.
+    std::optional<QDateTime> optTime(const char* key) { return parseTime(wire::member(_object, key)); }
 
     QDateTime time(const char* key)
     {

@@ -1,7 +1,8 @@
 #pragma once
 // Records the relay server sends: devices, session history, availability log.
 // Immutable values read from JSON by fromJson; a required key that is missing
-// or any key of the wrong type fails the whole record (no partial records).
+// or any key of the wrong type fails the whole record (no partial records),
+// except an optional time, which is then simply absent.
 
 #include "wire_json.h"
 
@@ -12,7 +13,8 @@
 
 // An ISO-8601 date or date-time ("2025-03-05", "2025-03-05T08:07:09.123Z",
 // "+01:00" / "+0100" offsets) as local time; no zone means local time.
-// Anything else (absent, not a string, empty, unreadable) gives nothing.
+// Anything else (absent, not a string, empty, unreadable) gives nothing. A
+// local time of the repeated autumn hour is its first occurrence.
 std::optional<QDateTime> parseTime(const Json* value);
 std::optional<QDateTime> parseTime(const QString& text);
 
@@ -38,6 +40,8 @@ struct Device {
     std::optional<QString> machine;
     std::optional<QString> ip;
 
+    bool operator==(const Device&) const = default;
+
     // displayName when non-empty, otherwise name.
     const QString& title() const { return displayName.isEmpty() ? name : displayName; }
 
@@ -56,6 +60,8 @@ struct SessionRecord {
     qint64 durationSec = 0;
     std::optional<QString> endReason;
     bool active = false;
+
+    bool operator==(const SessionRecord&) const = default;
 
     qint64 durationMs() const { return durationSec * 1000; }
     // client, or "Bez klijenta" when empty.

@@ -134,7 +134,6 @@ private slots:
         QTest::newRow("busy number") << QByteArray(R"({"id":"x","busy":0})") << "busy";
         QTest::newRow("technician number") << QByteArray(R"({"id":"x","technician":5})") << "technician";
         QTest::newRow("ip object") << QByteArray(R"({"id":"x","ip":{}})") << "ip";
-        QTest::newRow("lastSeen number") << QByteArray(R"({"id":"x","lastSeen":1741161600})") << "lastSeen";
     }
     void deviceFailsWhole()
     {
@@ -143,6 +142,44 @@ private slots:
         QString error;
         QVERIFY(!Device::fromJson(parse(json.constData()), &error));
         QVERIFY2(error.contains(u'"' + key + u'"'), qPrintable(error));
+    }
+
+    // A time key of the wrong JSON type is no time, like an unreadable text;
+    // only a required time ("start", "ts") that cannot be read fails its record.
+    void optionalTimeOfWrongTypeIsNoTime_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("device lastSeen number") << QByteArray(R"({"id":"x","lastSeen":1741161600})");
+        QTest::newRow("device onlineSince boolean") << QByteArray(R"({"id":"x","onlineSince":true})");
+        QTest::newRow("device sessionStart object") << QByteArray(R"({"id":"x","busy":true,"sessionStart":{}})");
+        QTest::newRow("device firstSeen array") << QByteArray(R"({"id":"x","firstSeen":["2025-03-05"]})");
+        QTest::newRow("device connectedAt number") << QByteArray(R"({"id":"x","connectedAt":5})");
+        QTest::newRow("session end number")
+            << QByteArray(R"({"id":"s","deviceId":"d","start":"2025-03-05","end":1741161600})");
+    }
+    void optionalTimeOfWrongTypeIsNoTime()
+    {
+        QFETCH(QByteArray, json);
+        const Json object = parse(json.constData());
+        QString error;
+        if (object.contains("deviceId")) {
+            const auto s = SessionRecord::fromJson(object, &error);
+            QVERIFY2(s, qPrintable(error));
+            QVERIFY(!s->end);
+            QCOMPARE(s->start, local(2025, 3, 5));
+            return;
+        }
+        const auto d = Device::fromJson(object, &error);
+        QVERIFY2(d, qPrintable(error));
+        QVERIFY(!d->lastSeen && !d->onlineSince && !d->sessionStart && !d->firstSeen);
+        QCOMPARE(d->id, u"x"_qs);
+    }
+
+    void onlineSinceOfWrongTypeDoesNotFallBack()
+    {
+        const auto d = Device::fromJson(parse(R"({"id":"x","onlineSince":7,"connectedAt":"2025-03-05T09:00:00"})"));
+        QVERIFY(d);
+        QVERIFY(!d->onlineSince);
     }
 
     void recordsRejectWhatIsNotAnObject()
@@ -237,7 +274,6 @@ private slots:
         QTest::newRow("durationSec bool") << "{" + ok + R"(,"durationSec":true})" << "durationSec";
         QTest::newRow("active text") << "{" + ok + R"(,"active":"true"})" << "active";
         QTest::newRow("endReason number") << "{" + ok + R"(,"endReason":3})" << "endReason";
-        QTest::newRow("end number") << "{" + ok + R"(,"end":3})" << "end";
         QTest::newRow("client bool") << "{" + ok + R"(,"client":false})" << "client";
     }
     void sessionFailsWhole()
@@ -331,6 +367,8 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::newRow("ts missing") << QByteArray(R"({"type":"online"})") << "ts";
         QTest::newRow("ts unreadable") << QByteArray(R"({"ts":"x","type":"online"})") << "ts";
+        QTest::newRow("ts number") << QByteArray(R"({"ts":1741161600,"type":"online"})") << "ts";
+        QTest::newRow("ts boolean") << QByteArray(R"({"ts":false,"type":"online"})") << "ts";
         QTest::newRow("type missing") << QByteArray(R"({"ts":"2025-03-05"})") << "type";
         QTest::newRow("type number") << QByteArray(R"({"ts":"2025-03-05","type":1})") << "type";
         QTest::newRow("onlineSec text") << QByteArray(R"({"ts":"2025-03-05","type":"a","onlineSec":"5"})") << "onlineSec";
@@ -429,6 +467,39 @@ private slots:
         QVERIFY(t);
         QVERIFY(t->isValid());
         QCOMPARE(t->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
+    }
+
+    // 02:30 happens twice in Belgrade on 27 October 2024. Whatever was read
+    // before, the answer is the first occurrence (summer time, +02:00).
+    void repeatedAutumnHourIsTheFirstOccurrence_data()
+    {
+        QTest::addColumn<QString>("before");  // parsed first, to disturb any cached offset
+        QTest::newRow("nothing before") << QString();
+        QTest::newRow("after a winter time") << "2024-10-27T03:30:00";
+        QTest::newRow("after a summer time") << "2024-10-27T01:30:00";
+        QTest::newRow("after a January time") << "2024-01-15T02:30:00";
+        QTest::newRow("after the same text") << "2024-10-27T02:30:00";
+    }
+    void repeatedAutumnHourIsTheFirstOccurrence()
+    {
+        QFETCH(QString, before);
+        if (!before.isEmpty())
+            QVERIFY(::parseTime(before));
+        for (int i = 0; i < 3; ++i) {
+            const auto t = ::parseTime(u"2024-10-27T02:30:00"_qs);
+            QVERIFY(t);
+            QCOMPARE(t->toMSecsSinceEpoch(), utc(2024, 10, 27, 0, 30).toMSecsSinceEpoch());
+            QCOMPARE(t->offsetFromUtc(), 7200);
+            const auto w = ::parseTime(u"2024-10-27T03:30:00"_qs);  // after the hour: winter
+            QVERIFY(w);
+            QCOMPARE(w->toMSecsSinceEpoch(), utc(2024, 10, 27, 2, 30).toMSecsSinceEpoch());
+        }
+        const auto last = ::parseTime(u"2024-10-27T02:59:59.999"_qs);
+        QVERIFY(last);
+        QCOMPARE(last->toMSecsSinceEpoch(), utc(2024, 10, 27, 0, 59, 59, 999).toMSecsSinceEpoch());
+        const auto first = ::parseTime(u"2024-10-27T02:00:00"_qs);
+        QVERIFY(first);
+        QCOMPARE(first->toMSecsSinceEpoch(), utc(2024, 10, 27, 0, 0).toMSecsSinceEpoch());
     }
 
     void sessionStartInTheSkippedHourIsKept()
