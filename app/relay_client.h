@@ -98,6 +98,8 @@ public:
     void _request(Json object, QObject* context, ResultCallback<Json> callback);
     // Sends one text message when a socket is open; otherwise does nothing.
     void _send(const Json& object);
+    // Takes a "list" message as if the server had sent it (benchmarks).
+    void _takeList(const Json& message) { _onList(message); }
 
     // Largest incoming frame and message accepted (a full-HD JPEG is well
     // under 1 MiB and a transfer chunk 64 KiB; the library default is ~2 GiB).

@@ -213,16 +213,18 @@ private slots:
         QCOMPARE(model.emptyTitle(), QStringLiteral("Nisi povezan na server"));
         QVERIFY(!model.canRefresh());
         QCOMPARE(model.stats().size(), 4);
+        // The 20 s redraw runs on the relay's clock; when it changes nothing
+        // the header is not told to re-read its cards.
         QSignalSpy redraws(&model, &DevicesPageModel::changed);
-        clock.advance(Millis(19'999));
-        QCOMPARE(redraws.count(), 0);
-        clock.advance(Millis(1));
-        QCOMPARE(redraws.count(), 1);
-        clock.advance(Millis(40'000));
-        QCOMPARE(redraws.count(), 3);
-        model.setRelay(nullptr);  // the page goes away: no more redraws
+        const int timers = clock.pendingTimers();
+        QVERIFY(timers >= 1);
+        QCOMPARE(clock.msUntilNext(), 20'000);
         clock.advance(Millis(60'000));
-        QCOMPARE(redraws.count(), 4);  // the one rebuild of setRelay itself
+        QCOMPARE(redraws.count(), 0);
+        model.setRelay(nullptr);  // the page goes away: its timer with it
+        QCOMPARE(clock.pendingTimers(), timers - 1);
+        model.setSearch(QStringLiteral("x"));  // the search property notifies
+        QCOMPARE(redraws.count(), 1);
     }
 };
 

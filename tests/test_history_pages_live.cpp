@@ -124,9 +124,9 @@ private slots:
         QCOMPARE(page.subtitle(), QStringLiteral("Vreme podrške po klijentima — ovaj mesec"));
         page.setRelay(relay.get());
         QTRY_COMPARE(page.state(), LoadState::done);
-        QVERIFY(!page.clients().isEmpty());
-        QCOMPARE(page.clients().first().toMap().value("share").toDouble(), 1.0);
-        QCOMPARE(page.clientCountText(), QString::number(page.clients().size()));
+        QVERIFY(page.clients()->count() > 0);
+        QCOMPARE(page.clients()->at(0).value("share").toDouble(), 1.0);
+        QCOMPARE(page.clientCountText(), QString::number(page.clients()->count()));
 
         page.setPeriod(int(Period::lastMonth));
         QCOMPARE(page.subtitle(), QStringLiteral("Vreme podrške po klijentima — prošli mesec"));
@@ -146,16 +146,16 @@ private slots:
         page.setRelay(relay.get());
         QTRY_COMPARE(page.state(), LoadState::done);
         QCOMPARE(sent("events").last()["limit"].get<int>(), 2000);
-        QVERIFY(!page.rows().isEmpty());
-        QVERIFY(!page.rows().first().toMap().value("heading").toString().isEmpty());
+        QVERIFY(page.rows()->count() > 0);
+        QVERIFY(!page.rows()->at(0).value("heading").toString().isEmpty());
 
         page.setKind(EventKind::availability);
-        for (const auto& r : page.rows())
-            QVERIFY(QStringList({"wifi", "wifi_off"}).contains(r.toMap().value("icon").toString()));
+        for (int r = 0; r < page.rows()->count(); ++r)
+            QVERIFY(QStringList({"wifi", "wifi_off"}).contains(page.rows()->at(r).value("icon").toString()));
 
         page.setDevice(page.deviceChoices().first());
-        QVERIFY(!page.rows().isEmpty());
-        QVERIFY(page.rows().first().toMap().value("heading").toString().isEmpty());
+        QVERIFY(page.rows()->count() > 0);
+        QVERIFY(page.rows()->at(0).value("heading").toString().isEmpty());
     }
 
     void deviceDetailFollowsTheListAndActs()

@@ -208,21 +208,21 @@ Page {
             }
             EmptyState {
                 visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 0
-                         && vm.sessionRows.length === 0
+                         && vm.sessionRows.count === 0
                 Layout.fillWidth: true
                 icon: "history"
                 title: "Nema sesija za ovaj uređaj"
             }
             EmptyState {
                 visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 1
-                         && vm.eventRows.length === 0
+                         && vm.eventRows.count === 0
                 Layout.fillWidth: true
                 icon: "timeline"
                 title: "Nema događaja"
             }
             Card {
                 visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 0
-                         && vm.sessionRows.length > 0
+                         && vm.sessionRows.count > 0
                 Layout.fillWidth: true
                 implicitHeight: sessionList.implicitHeight
                 ColumnLayout {

@@ -38,13 +38,23 @@ ListView {
         }
     }
 
+    // A list model changed in place: tiles and the scroll position stay put
+    // across redraws and pushed lists.
     model: vm.rows
 
     header: ColumnLayout {
         width: page.width
         spacing: 16
-        // A resized window changes the header's height: keep the top in view.
-        onImplicitHeightChanged: if (!page.moving && !page.dragging) page.positionViewAtBeginning()
+        // A resized window changes the header's height: keep the top in view,
+        // but only while the header was in view; a list scrolled down stays
+        // where the technician left it.
+        property real shownHeight: 0
+        onImplicitHeightChanged: {
+            const headerInView = page.contentY - page.originY < shownHeight
+            shownHeight = implicitHeight
+            if (headerInView && !page.moving && !page.dragging)
+                page.positionViewAtBeginning()
+        }
 
         // Shown above the list while it is pulled down.
         Item {
@@ -113,9 +123,12 @@ ListView {
 
     delegate: Loader {
         id: rowLoader
-        required property var modelData
+        required property string kind
+        required property var row
+        // The row's texts as the tile and the header read them.
+        readonly property var modelData: row
         width: page.width
-        sourceComponent: modelData.kind === "group" ? groupHeader : deviceTile
+        sourceComponent: kind === "group" ? groupHeader : deviceTile
 
         Component {
             id: groupHeader

@@ -75,7 +75,7 @@ ListView {
             id: stateView
             anchors.left: parent.left
             anchors.right: parent.right
-            active: vm.state !== Load.State.done || vm.rows.length === 0
+            active: vm.state !== Load.State.done || vm.rows.count === 0
             sourceComponent: vm.state === Load.State.loading ? busy : vm.state === Load.State.failed ? failed : empty
         }
         Component {

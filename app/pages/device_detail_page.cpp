@@ -168,12 +168,16 @@ void DeviceDetailPageModel::_rebuild()
     const QDateTime now = _relay ? _relay->now() : QDateTime();
     _info = d ? deviceInfoTexts(*d, now) : DeviceInfoTexts{};
     _stats = supportTimeStats(_sessions, now);
-    _sessionRows.clear();
+    std::vector<KeyedRows::Row> sessionRows;
+    sessionRows.reserve(_sessions.size());
     for (const auto& s : _sessions)
-        _sessionRows.append(sessionTileMap(s, false));
-    _eventRows.clear();
+        sessionRows.push_back({s.id, sessionTileMap(s, false)});
+    _sessionRows.replace(std::move(sessionRows));
+    std::vector<KeyedRows::Row> eventRows;
+    eventRows.reserve(_events.size());
     for (const auto& e : _events)
-        _eventRows.append(eventTileMap(e, QString()));
+        eventRows.push_back({eventKey(e), eventTileMap(e, QString())});
+    _eventRows.replace(std::move(eventRows));
     emit changed();
 }
 

@@ -3,6 +3,7 @@
 // its 30-day and overall support time, its sessions and events, and the edit
 // and remove actions.
 
+#include "keyed_rows.h"
 #include "load_state.h"
 #include "models.h"
 #include "relay_client.h"
@@ -58,8 +59,9 @@ class DeviceDetailPageModel : public QObject {
     Q_PROPERTY(Load::State state READ state NOTIFY changed)
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(QVariantList sessionRows READ sessionRows NOTIFY changed)
-    Q_PROPERTY(QVariantList eventRows READ eventRows NOTIFY changed)
+    // The tiles of the two tabs, changed in place on every redraw.
+    Q_PROPERTY(KeyedRows* sessionRows READ sessionRows CONSTANT)
+    Q_PROPERTY(KeyedRows* eventRows READ eventRows CONSTANT)
     // Edit dialog
     Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
     Q_PROPERTY(QString client READ client NOTIFY changed)
@@ -92,8 +94,8 @@ public:
     LoadState state() const { return _state; }
     bool hasResult() const { return _hasResult; }
     QString errorText() const { return _error; }
-    QVariantList sessionRows() const { return _sessionRows; }
-    QVariantList eventRows() const { return _eventRows; }
+    KeyedRows* sessionRows() { return &_sessionRows; }
+    KeyedRows* eventRows() { return &_eventRows; }
     QString displayName() const;
     QString client() const;
     QString note() const;
@@ -130,6 +132,6 @@ private:
     std::vector<RelayEvent> _events;
     DeviceInfoTexts _info;
     SupportTimeStats _stats;
-    QVariantList _sessionRows;
-    QVariantList _eventRows;
+    KeyedRows _sessionRows;
+    KeyedRows _eventRows;
 };

@@ -50,6 +50,7 @@ void DevicesPageModel::setSearch(const QString& text)
     if (_search == text)
         return;
     _search = text;
+    _inputChanged = true;
     rebuild();
 }
 
@@ -59,6 +60,7 @@ void DevicesPageModel::setFilter(int filter)
     if (_filter == f)
         return;
     _filter = f;
+    _inputChanged = true;
     rebuild();
 }
 
@@ -80,34 +82,33 @@ void DevicesPageModel::rebuild()
     const RelayState state = _relay ? _relay->state() : RelayState::disconnected;
     const QDateTime now = _relay ? _relay->now() : Clock::system().now();
 
-    const DeviceListStats s = deviceListStats(devices);
-    _stats = {statCard(QStringLiteral("Online sada"), s.online, QStringLiteral("wifi"), StatusColor::green),
-              statCard(QStringLiteral("Offline"), s.offline, QStringLiteral("wifi_off"), StatusColor::grey),
-              statCard(QStringLiteral("U sesiji"), s.inSession, QStringLiteral("support_agent"), StatusColor::amber),
-              statCard(QStringLiteral("Klijenata"), s.clients, QStringLiteral("business"), QVariant())};
-    _segments = {QStringLiteral("Svi (%1)").arg(s.total), QStringLiteral("Online (%1)").arg(s.online),
-                 QStringLiteral("Offline (%1)").arg(s.offline)};
-
-    _rows.clear();
-    for (const DeviceGroup& g : groupDevices(visibleDevices(devices, _search, _filter))) {
-        _rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("group")},
-                                 {QStringLiteral("client"), g.client},
-                                 {QStringLiteral("icon"), g.client == kNoClient ? QStringLiteral("help_outline")
-                                                                                : QStringLiteral("business")},
-                                 {QStringLiteral("countText"), g.countText()}});
-        for (const Device* d : g.devices) {
-            const DeviceStatus st = deviceStatus(*d);
-            _rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("device")},
-                                     {QStringLiteral("id"), d->id},
-                                     {QStringLiteral("title"), d->title()},
-                                     {QStringLiteral("online"), d->online},
-                                     {QStringLiteral("statusLabel"), deviceStatusLabel(st)},
-                                     {QStringLiteral("statusColor"), deviceStatusColor(st)},
-                                     {QStringLiteral("statusText"), deviceStatusText(*d, now)},
-                                     {QStringLiteral("note"), d->note},
-                                     {QStringLiteral("canConnect"), d->online && !d->busy}});
-        }
+    const bool devicesChanged = _rows.update(devices, _search, _filter, now);
+    bool header = _firstBuild || devicesChanged;
+    if (header) {
+        const DeviceListStats s = deviceListStats(devices);
+        QVariantList stats{
+            statCard(QStringLiteral("Online sada"), s.online, QStringLiteral("wifi"), StatusColor::green),
+            statCard(QStringLiteral("Offline"), s.offline, QStringLiteral("wifi_off"), StatusColor::grey),
+            statCard(QStringLiteral("U sesiji"), s.inSession, QStringLiteral("support_agent"), StatusColor::amber),
+            statCard(QStringLiteral("Klijenata"), s.clients, QStringLiteral("business"), QVariant())};
+        QStringList segments{QStringLiteral("Svi (%1)").arg(s.total), QStringLiteral("Online (%1)").arg(s.online),
+                             QStringLiteral("Offline (%1)").arg(s.offline)};
+        header = _firstBuild || stats != _stats || segments != _segments;
+        _stats = std::move(stats);
+        _segments = std::move(segments);
     }
-    _empty = devicesEmptyState(state, !devices.empty());
-    emit changed();
+    const DevicesEmpty empty = devicesEmptyState(state, !devices.empty());
+    const bool isEmpty = _rows.rowCount() == 0;
+    const bool refresh = canRefresh();
+    if (empty.title != _empty.title || isEmpty != _wasEmpty || refresh != _couldRefresh)
+        header = true;
+    _empty = empty;
+    _wasEmpty = isEmpty;
+    _couldRefresh = refresh;
+    _firstBuild = false;
+    // Only what the header and the empty state show: the rows signal their own
+    // changes, and re-reading equal cards would rebuild them for nothing.
+    if (header || _inputChanged)
+        emit changed();
+    _inputChanged = false;
 }

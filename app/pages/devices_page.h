@@ -1,10 +1,12 @@
 #pragma once
 // View model of DevicesPage.qml: stat cards, filter segments, the grouped
-// rows (group headers and device tiles) and the empty state, rebuilt on every
-// change of the connection, of the search text or filter, and every 20 s so
-// that durations and relative times stay current.
+// rows (group headers and device tiles) and the empty state, brought up to
+// date on every change of the connection, of the search text or filter, and
+// every 20 s so that durations and relative times stay current. The rows are
+// a list model changed in place, never replaced.
 
 #include "clock.h"
+#include "pages/device_rows.h"
 #include "pages/devices_view.h"
 
 #include "relay_client.h"
@@ -27,7 +29,7 @@ class DevicesPageModel : public QObject {
     Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY changed)
     Q_PROPERTY(QVariantList stats READ stats NOTIFY changed)
     Q_PROPERTY(QStringList segments READ segments NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(DeviceRows* rows READ rows CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY changed)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
@@ -47,8 +49,8 @@ public:
 
     QVariantList stats() const { return _stats; }
     QStringList segments() const { return _segments; }
-    QVariantList rows() const { return _rows; }
-    bool empty() const { return _rows.isEmpty(); }
+    DeviceRows* rows() { return &_rows; }
+    bool empty() const { return _rows.rowCount() == 0; }
     QString emptyIcon() const { return _empty.icon; }
     QString emptyTitle() const { return _empty.title; }
     QString emptySubtitle() const { return _empty.subtitle; }
@@ -70,6 +72,10 @@ private:
     std::unique_ptr<Timer> _refreshTimer;
     QVariantList _stats;
     QStringList _segments;
-    QVariantList _rows;
+    DeviceRows _rows;
     DevicesEmpty _empty;
+    bool _firstBuild = true;
+    bool _wasEmpty = true;
+    bool _couldRefresh = false;
+    bool _inputChanged = false;  // search or filter: their properties notify
 };

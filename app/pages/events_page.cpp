@@ -90,8 +90,9 @@ void EventsPageModel::_recompute()
 {
     const TitleOf titleOf = [this](const QString& id) { return title(id); };
     _deviceChoices = eventDeviceChoices(_events, titleOf);
-    _rows.clear();
+    std::vector<KeyedRows::Row> rows;
     for (const RelayEvent* e : filterEvents(_events, _kind, _device, titleOf))
-        _rows.append(eventTileMap(*e, _device ? QString() : titleOf(e->deviceId)));
+        rows.push_back({eventKey(*e), eventTileMap(*e, _device ? QString() : titleOf(e->deviceId))});
+    _rows.replace(std::move(rows));
     emit changed();
 }

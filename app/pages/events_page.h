@@ -2,6 +2,7 @@
 // View model of the events page: the relay's availability and session log,
 // filtered by kind and by device title.
 
+#include "keyed_rows.h"
 #include "load_state.h"
 #include "models.h"
 #include "relay_client.h"
@@ -44,8 +45,9 @@ class EventsPageModel : public QObject {
     Q_PROPERTY(Load::State state READ state NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QStringList deviceChoices READ deviceChoices NOTIFY changed)
-    // [{icon, color, text, time, heading}]; heading only without a device filter
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // Rows {icon, color, text, time, heading}; heading only without a device
+    // filter. Changed in place when a filter changes.
+    Q_PROPERTY(KeyedRows* rows READ rows CONSTANT)
 
 public:
     explicit EventsPageModel(QObject* parent = nullptr);
@@ -59,7 +61,7 @@ public:
     LoadState state() const { return _state; }
     QString errorText() const { return _error; }
     QStringList deviceChoices() const { return _deviceChoices; }
-    QVariantList rows() const { return _rows; }
+    KeyedRows* rows() { return &_rows; }
 
     Q_INVOKABLE void reload();
 
@@ -80,5 +82,5 @@ private:
     int _loadSeq = 0;
     std::vector<RelayEvent> _events;
     QStringList _deviceChoices;
-    QVariantList _rows;
+    KeyedRows _rows;
 };

@@ -45,7 +45,7 @@ void ReportPageModel::_recompute()
 {
     aggregateReport(_sessionsLoad.sessions(), *_data);
 
-    _clients.clear();
+    std::vector<KeyedRows::Row> clients;
     for (const ClientGroup& c : _data->clients) {
         QVariantList devices;
         for (const NamedAgg& d : c.devices)
@@ -57,23 +57,25 @@ void ReportPageModel::_recompute()
                        + QStringLiteral(" uređaja");
         if (c.agg->last)
             line += QStringLiteral(" · poslednja ") + fmtDateTime(*c.agg->last);
-        _clients.append(QVariantMap{
+        clients.push_back({c.name, QVariantMap{
             {QStringLiteral("name"), c.name},
             {QStringLiteral("icon"), c.name == kNoClient ? QStringLiteral("help_outline") : QStringLiteral("business")},
             {QStringLiteral("share"), c.share},
             {QStringLiteral("total"), fmtDuration(std::chrono::seconds(c.agg->totalSec))},
             {QStringLiteral("hours"), fmtHours(std::chrono::seconds(c.agg->totalSec))},
             {QStringLiteral("line"), line},
-            {QStringLiteral("devices"), devices}});
+            {QStringLiteral("devices"), devices}}});
     }
+    _clients.replace(std::move(clients));
 
-    _technicians.clear();
+    std::vector<KeyedRows::Row> technicians;
     for (const NamedAgg& t : _data->technicians)
-        _technicians.append(QVariantMap{
+        technicians.push_back({t.name, QVariantMap{
             {QStringLiteral("avatar"), avatarLetter(t.name)},
             {QStringLiteral("name"), t.name},
             {QStringLiteral("line"), sessionsWord(t.agg->count)},
-            {QStringLiteral("total"), fmtDuration(std::chrono::seconds(t.agg->totalSec))}});
+            {QStringLiteral("total"), fmtDuration(std::chrono::seconds(t.agg->totalSec))}}});
+    _technicians.replace(std::move(technicians));
     emit changed();
 }
 

@@ -2,6 +2,7 @@
 // View model of the report page: loads the period's sessions and shows
 // support time per client (with devices) and per technician, for billing.
 
+#include "keyed_rows.h"
 #include "load_state.h"
 #include "models.h"
 #include "relay_client.h"
@@ -35,9 +36,10 @@ class ReportPageModel : public QObject {
     Q_PROPERTY(bool canCopy READ canCopy NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     // [{name, icon, share, total, hours, line, devices: [{name, line, total}]}]
-    Q_PROPERTY(QVariantList clients READ clients NOTIFY changed)
+    // (rows changed in place on a reload, so open cards stay open)
+    Q_PROPERTY(KeyedRows* clients READ clients CONSTANT)
     // [{avatar, name, line, total}]
-    Q_PROPERTY(QVariantList technicians READ technicians NOTIFY changed)
+    Q_PROPERTY(KeyedRows* technicians READ technicians CONSTANT)
 
 public:
     explicit ReportPageModel(QObject* parent = nullptr);
@@ -58,8 +60,8 @@ public:
     QVariantList stats() const;
     bool canCopy() const { return !_sessionsLoad.sessions().empty(); }
     bool empty() const { return _sessionsLoad.sessions().empty(); }
-    QVariantList clients() const { return _clients; }
-    QVariantList technicians() const { return _technicians; }
+    KeyedRows* clients() { return &_clients; }
+    KeyedRows* technicians() { return &_technicians; }
     const ReportData& data() const { return *_data; }
 
     Q_INVOKABLE void reload();
@@ -78,6 +80,6 @@ private:
     Period _period = Period::month;
     PeriodSessionsLoad _sessionsLoad;
     std::unique_ptr<ReportData> _data;
-    QVariantList _clients;
-    QVariantList _technicians;
+    KeyedRows _clients;
+    KeyedRows _technicians;
 };

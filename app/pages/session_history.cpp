@@ -91,6 +91,10 @@ QString dayHeaderTitle(const QDate& day)
 
 QString dayHeaderSummary(const SessionDay& day)
 {
-    return QString::number(day.sessions.size()) + QStringLiteral(" · ")
-           + fmtDuration(std::chrono::seconds(day.totalSec));
+    return dayHeaderSummary(int(day.sessions.size()), day.totalSec);
+}
+
+QString dayHeaderSummary(int count, qint64 totalSec)
+{
+    return QString::number(count) + QStringLiteral(" · ") + fmtDuration(std::chrono::seconds(totalSec));
 }

@@ -43,3 +43,4 @@ std::vector<SessionDay> groupByDay(const std::vector<const SessionRecord*>& show
 // "ponedeljak, 05.03.2024." and "3 · 1 h 2 min".
 QString dayHeaderTitle(const QDate& day);
 QString dayHeaderSummary(const SessionDay& day);
+QString dayHeaderSummary(int count, qint64 totalSec);

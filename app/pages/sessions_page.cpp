@@ -20,17 +20,28 @@ QVariant toVariant(const std::optional<QString>& value) { return value ? QVarian
 
 // ---- SessionDayRows ---------------------------------------------------------
 
-void SessionDayRows::reset(std::vector<SessionDay> days)
+void SessionDayRows::show(const std::vector<SessionDay>& days)
 {
-    beginResetModel();
-    _days = std::move(days);
-    _rows.clear();
-    for (int d = 0; d < int(_days.size()); ++d) {
-        _rows.push_back({d, -1});
-        for (int s = 0; s < int(_days[d].sessions.size()); ++s)
-            _rows.push_back({d, s});
+    std::vector<Row> rows;
+    for (const SessionDay& day : days) {
+        Row header;
+        header.key = day.day.toString(Qt::ISODate);
+        header.day = day.day;
+        header.count = int(day.sessions.size());
+        header.totalSec = day.totalSec;
+        rows.push_back(std::move(header));
+        for (std::size_t s = 0; s < day.sessions.size(); ++s) {
+            Row r;
+            r.key = u'#' + day.sessions[s]->id;
+            r.day = day.day;
+            r.session = *day.sessions[s];
+            r.first = s == 0;
+            r.last = s + 1 == day.sessions.size();
+            rows.push_back(std::move(r));
+        }
     }
-    endResetModel();
+    replaceRows(_rows, std::move(rows), [](const Row& r) -> const QString& { return r.key; },
+                [](const Row& a, const Row& b) { return a == b; });
 }
 
 int SessionDayRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
@@ -40,22 +51,21 @@ QVariant SessionDayRows::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= int(_rows.size()))
         return {};
     const Row& row = _rows[std::size_t(index.row())];
-    const SessionDay& day = _days[std::size_t(row.day)];
-    if (row.session < 0) {
+    if (!row.session) {
         switch (role) {
         case KindRole: return QStringLiteral("day");
-        case TitleRole: return dayHeaderTitle(day.day);
-        case SummaryRole: return dayHeaderSummary(day);
+        case TitleRole: return dayHeaderTitle(row.day);
+        case SummaryRole: return dayHeaderSummary(row.count, row.totalSec);
         default: return {};
         }
     }
-    const SessionRecord& s = *day.sessions[std::size_t(row.session)];
+    const SessionRecord& s = *row.session;
     if (role == KindRole)
         return QStringLiteral("session");
     if (role == FirstInDayRole)
-        return row.session == 0;
+        return row.first;
     if (role == LastInDayRole)
-        return row.session == int(day.sessions.size()) - 1;
+        return row.last;
     const SessionTileTexts t = sessionTileTexts(s, true);
     switch (role) {
     case TitleRole: return t.title;
@@ -125,7 +135,7 @@ void SessionsPageModel::_recompute()
     _technicianChoices = sessionTechnicianChoices(sessions);
     _shown = filterSessions(sessions, _filters);
     _totals = sessionTotals(_shown);
-    _rows.reset(groupByDay(_shown));
+    _rows.show(groupByDay(_shown));
     emit changed();
 }
 

@@ -9,6 +9,7 @@
 #include "period.h"
 #include "period_sessions_load.h"
 #include "session_history.h"
+#include "stable_rows.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -21,8 +22,9 @@
 
 
 // The shown sessions as one flat list: a day header row, then that day's
-// session rows. Texts are made when a row is shown, so long periods stay cheap.
-class SessionDayRows : public QAbstractListModel {
+// session rows. Texts are made when a row is shown, so long periods stay
+// cheap; a new filter or load changes only the rows that differ.
+class SessionDayRows : public StableRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by SessionsPageModel")
@@ -38,19 +40,24 @@ public:
         FirstInDayRole,  // session rows: first / last of their day's card
         LastInDayRole,
     };
-    using QAbstractListModel::QAbstractListModel;
+    using StableRowsModel::StableRowsModel;
 
-    void reset(std::vector<SessionDay> days);
+    void show(const std::vector<SessionDay>& days);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
     struct Row {
-        int day;
-        int session;  // -1 for the day header
+        QString key;  // the session's id, or the day's date for its header
+        QDate day;
+        std::optional<SessionRecord> session;  // none for the day header
+        int count = 0;        // day header: sessions of the day
+        qint64 totalSec = 0;  // day header: their time
+        bool first = false;   // session: first / last of its day
+        bool last = false;
+        bool operator==(const Row&) const = default;
     };
-    std::vector<SessionDay> _days;
     std::vector<Row> _rows;
 };
 

@@ -56,3 +56,8 @@ QVariantMap eventTileMap(const RelayEvent& event, const QString& heading)
             {QStringLiteral("text"), t.text}, {QStringLiteral("time"), t.time},
             {QStringLiteral("heading"), heading}};
 }
+
+QString eventKey(const RelayEvent& event)
+{
+    return QString::number(event.ts.toMSecsSinceEpoch()) + u'|' + event.type + u'|' + event.deviceId;
+}

@@ -19,3 +19,6 @@ EventTileTexts eventTileTexts(const RelayEvent& event);
 // As a map for QML delegates (keys: icon, color, text, time, heading); an
 // empty heading means none.
 QVariantMap eventTileMap(const RelayEvent& event, const QString& heading);
+// What tells one event from another in a list (events carry no id): time,
+// kind and device.
+QString eventKey(const RelayEvent& event);

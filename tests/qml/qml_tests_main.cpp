@@ -10,11 +10,15 @@
 // The file views get "fileFixture" (support/file_views_fixture.h): a
 // transfer engine whose folder listings the test answers, and a scratch
 // local folder.
+// Pages that need listed devices get "testFleet": a relay connection on a
+// manual clock, signed in to a scripted server that pushes the lists the
+// test asks for.
 #include "app_start.h"
 #include "fake_relay.h"
 #include "file_views_fixture.h"
 #include "platform/appearance.h"
 #include "relay_client.h"
+#include "relay_fixture.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -70,6 +74,45 @@ private:
     FakeRelay _server;
     RelayClient _client;
     bool _authed = false;
+class TestFleet : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(RelayClient* relay READ relay CONSTANT)
+public:
+    using QObject::QObject;
+    RelayClient* relay() { return &_f.client; }
+
+    // Signs in once; true when the connection is ready for lists.
+    Q_INVOKABLE bool start() { return _f.client.state() == RelayState::authed || _f.login(); }
+
+    // Pushes `count` devices "pc-0000"… in four clients, every fifth one
+    // offline; `notes` maps a device number to its note. Returns once the
+    // connection has taken the list.
+    Q_INVOKABLE bool push(int count, const QVariantMap& notes = {})
+    {
+        Json agents = Json::array();
+        for (int i = 0; i < count; ++i) {
+            const QString n = QStringLiteral("%1").arg(i, 4, 10, QChar(u'0'));
+            agents.push_back(Json{{"id", ("pc-" + n).toStdString()},
+                                  {"name", ("Računar " + n).toStdString()},
+                                  {"client", ("Klijent " + QString::number(i % 4)).toStdString()},
+                                  {"online", i % 5 != 0},
+                                  {"note", notes.value(QString::number(i)).toString().toStdString()}});
+        }
+        _f.server.sendJson(Json{{"type", "list"}, {"agents", agents}});
+        // The server's messages arrive in order: once a marker error sent
+        // after the list is seen, the list has been taken.
+        const QString marker = QStringLiteral("list-%1").arg(++_lists);
+        _f.server.sendJson(Json{{"type", "error"}, {"message", marker.toStdString()}});
+        return QTest::qWaitFor([&] { return _f.client.lastError() == marker; }, 5000)
+               && int(_f.client.devices().size()) == count;
+    }
+
+    // Moves the connection's clock on (the page's 20 s redraw runs on it).
+    Q_INVOKABLE void advance(int ms) { _f.clock.advance(Millis(ms)); }
+
+private:
+    RelayFixture _f;
+    int _lists = 0;
 };
 
 class QmlTestSetup : public QObject {
@@ -87,6 +130,7 @@ public slots:
                                                   new RelayClient(Clock::system(), engine));
         engine->rootContext()->setContextProperty(QStringLiteral("inputRelay"), new InputRelay(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("fileFixture"), new FileViewsFixture(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("testFleet"), new TestFleet(engine));
     }
 };
 

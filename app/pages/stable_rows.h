@@ -1,0 +1,223 @@
+#pragma once
+// A list model whose rows carry stable keys. Replacing its rows applies the
+// difference as removes, moves, inserts and in-place data changes, so that a
+// view keeps its delegates, its scroll position and what the pointer is on
+// while the list is refreshed. Only a change that would take very many
+// row-by-row signals (a new search over a large list, say) becomes a reset.
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+namespace stable_rows {
+
+// Positions (into `values`) of one longest strictly increasing subsequence.
+std::vector<bool> longestIncreasing(const std::vector<int>& values);
+
+}  // namespace stable_rows
+
+class StableRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Above this many remove runs, moves and insert runs one reset is cheaper
+    // for the view than the single signals.
+    static constexpr int kMaxEdits = 400;
+
+    // Counts what the last replaceRows did (tests and benchmarks).
+    struct EditCounts {
+        int removed = 0;   // remove signals
+        int moved = 0;     // move signals
+        int inserted = 0;  // insert signals
+        int changed = 0;   // dataChanged signals
+        bool reset = false;
+    };
+    const EditCounts& lastEdits() const { return _lastEdits; }
+
+protected:
+    // Turns `rows` into `next`. `keyOf(row)` gives a row's key (unique within
+    // a list; a list with a repeated key is taken over by a reset), and
+    // `same(a, b)` tells whether a row with an unchanged key shows the same.
+    template <typename Row, typename KeyOf, typename Same>
+    void replaceRows(std::vector<Row>& rows, std::vector<Row>&& next, KeyOf keyOf, Same same);
+
+    // Signals a data change for rows [first, last] (all roles).
+    void rowsChanged(int first, int last) { emit dataChanged(index(first), index(last)); }
+
+    EditCounts _lastEdits;
+
+private:
+    template <typename Row>
+    void _reset(std::vector<Row>& rows, std::vector<Row>&& next)
+    {
+        beginResetModel();
+        rows = std::move(next);
+        endResetModel();
+        _lastEdits = {};
+        _lastEdits.reset = true;
+    }
+};
+
+template <typename Row, typename KeyOf, typename Same>
+void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& next, KeyOf keyOf, Same same)
+{
+    _lastEdits = {};
+    const int oldCount = int(rows.size());
+    const int newCount = int(next.size());
+
+    // The common refresh: the same keys in the same order.
+    bool sameKeys = oldCount == newCount;
+    for (int i = 0; sameKeys && i < newCount; ++i)
+        sameKeys = keyOf(rows[std::size_t(i)]) == keyOf(next[std::size_t(i)]);
+
+    if (!sameKeys) {
+        QHash<QString, int> target;
+        target.reserve(newCount);
+        for (int j = 0; j < newCount; ++j) {
+            if (target.contains(keyOf(next[std::size_t(j)]))) {
+                _reset(rows, std::move(next));
+                return;
+            }
+            target.insert(keyOf(next[std::size_t(j)]), j);
+        }
+        // Where each old row goes (-1: removed), and which targets are old rows.
+        std::vector<int> to(std::size_t(oldCount), -1);
+        std::vector<bool> kept(std::size_t(newCount), false);
+        std::vector<int> survivors;
+        int removeRuns = 0;
+        for (int i = 0; i < oldCount; ++i) {
+            const int j = target.value(keyOf(rows[std::size_t(i)]), -1);
+            to[std::size_t(i)] = j;
+            if (j < 0) {
+                if (i == 0 || to[std::size_t(i - 1)] >= 0)
+                    ++removeRuns;
+            } else {
+                if (kept[std::size_t(j)]) {  // a repeated old key
+                    _reset(rows, std::move(next));
+                    return;
+                }
+                kept[std::size_t(j)] = true;
+                survivors.push_back(j);
+            }
+        }
+        // Survivors on the longest increasing run of targets stay; the rest move.
+        const std::vector<bool> stays = stable_rows::longestIncreasing(survivors);
+        int moves = int(std::count(stays.begin(), stays.end(), false));
+        int insertRuns = 0;
+        for (int j = 0; j < newCount; ++j) {
+            if (!kept[std::size_t(j)] && (j == 0 || kept[std::size_t(j - 1)]))
+                ++insertRuns;
+        }
+        if (removeRuns + moves + insertRuns > kMaxEdits) {
+            _reset(rows, std::move(next));
+            return;
+        }
+
+        // 1. Removes, from the end so that earlier positions stay valid.
+        std::vector<int> at;  // target of each current row
+        at.reserve(std::size_t(oldCount));
+        for (int i = oldCount - 1; i >= 0;) {
+            if (to[std::size_t(i)] >= 0) {
+                --i;
+                continue;
+            }
+            int first = i;
+            while (first > 0 && to[std::size_t(first - 1)] < 0)
+                --first;
+            beginRemoveRows(QModelIndex(), first, i);
+            rows.erase(rows.begin() + first, rows.begin() + i + 1);
+            endRemoveRows();
+            ++_lastEdits.removed;
+            i = first - 1;
+        }
+        for (int i = 0; i < oldCount; ++i) {
+            if (to[std::size_t(i)] >= 0)
+                at.push_back(to[std::size_t(i)]);
+        }
+
+        // 2. Moves: in target order, each moving row goes right after the
+        // survivor that precedes it in the target order (already in place).
+        if (moves > 0) {
+            std::vector<bool> moving(std::size_t(newCount), false);
+            for (std::size_t s = 0; s < survivors.size(); ++s)
+                moving[std::size_t(survivors[s])] = !stays[s];
+            int previous = -1;  // target of the previous survivor
+            for (int j = 0; j < newCount; ++j) {
+                if (!kept[std::size_t(j)])
+                    continue;
+                if (moving[std::size_t(j)]) {
+                    const int from = int(std::find(at.begin(), at.end(), j) - at.begin());
+                    const int after = previous < 0 ? -1 : int(std::find(at.begin(), at.end(), previous) - at.begin());
+                    int dest = after + 1;  // the row's place among the current rows
+                    if (dest != from && dest != from + 1) {
+                        beginMoveRows(QModelIndex(), from, from, QModelIndex(), dest);
+                        if (from < dest) {
+                            std::rotate(rows.begin() + from, rows.begin() + from + 1, rows.begin() + dest);
+                            std::rotate(at.begin() + from, at.begin() + from + 1, at.begin() + dest);
+                        } else {
+                            std::rotate(rows.begin() + dest, rows.begin() + from, rows.begin() + from + 1);
+                            std::rotate(at.begin() + dest, at.begin() + from, at.begin() + from + 1);
+                        }
+                        endMoveRows();
+                        ++_lastEdits.moved;
+                    }
+                }
+                previous = j;
+            }
+        }
+
+        // 3. Inserts, in target order: every row before j is already in place.
+        for (int j = 0; j < newCount;) {
+            if (kept[std::size_t(j)]) {
+                ++j;
+                continue;
+            }
+            int last = j;
+            while (last + 1 < newCount && !kept[std::size_t(last + 1)])
+                ++last;
+            beginInsertRows(QModelIndex(), j, last);
+            rows.insert(rows.begin() + j, std::make_move_iterator(next.begin() + j),
+                        std::make_move_iterator(next.begin() + last + 1));
+            endInsertRows();
+            ++_lastEdits.inserted;
+            j = last + 1;
+        }
+        // 4. Rows that stayed: replace and signal those that show something new.
+        int runStart = -1;
+        for (int j = 0; j <= newCount; ++j) {
+            const bool changed = j < newCount && kept[std::size_t(j)]
+                                 && !same(rows[std::size_t(j)], next[std::size_t(j)]);
+            if (j < newCount && kept[std::size_t(j)])
+                rows[std::size_t(j)] = std::move(next[std::size_t(j)]);
+            if (changed && runStart < 0)
+                runStart = j;
+            if (!changed && runStart >= 0) {
+                rowsChanged(runStart, j - 1);
+                ++_lastEdits.changed;
+                runStart = -1;
+            }
+        }
+        return;
+    }
+
+    int runStart = -1;
+    for (int j = 0; j <= newCount; ++j) {
+        const bool changed = j < newCount && !same(rows[std::size_t(j)], next[std::size_t(j)]);
+        if (j < newCount)
+            rows[std::size_t(j)] = std::move(next[std::size_t(j)]);
+        if (changed && runStart < 0)
+            runStart = j;
+        if (!changed && runStart >= 0) {
+            rowsChanged(runStart, j - 1);
+            ++_lastEdits.changed;
+            runStart = -1;
+        }
+    }
+}

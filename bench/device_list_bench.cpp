@@ -1,0 +1,362 @@
+// The device list at fleet scale: 1,000, 10,000 and 50,000 devices. For each
+// size, on the UI thread:
+//   - refresh   : the 20 s redraw with nothing changed (the same list again),
+//   - push 1 %  : a pushed list in which 1 % of the devices changed (online
+//                 state, note, last seen),
+//   - keystroke : one character typed into the search ("r", "ra", … "racunar 12"
+//                 and back), the worst keystroke reported as well,
+// first for the rows model alone and then with the real devices page on an
+// offscreen window (its ListView laid out after each change: polish), each as
+// milliseconds and as a ratio to one plain pass over the devices measured in
+// the same run. Reading the pushed list off the wire (JSON to Device records,
+// done by the connection before the page sees it) is reported beside them,
+// and the memory the records and the rows take per device.
+//
+//   device_list_bench [sizes…]        e.g. device_list_bench 1000 10000 50000
+#include "app_start.h"
+#include "models.h"
+#include "pages/device_rows.h"
+#include "pages/devices_view.h"
+#include "relay_client.h"
+#include "wire_json.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 10), QTime(12, 0));
+
+const char* const kClients[] = {"Apoteka Zdravlje", "Pekara Žito", "Auto servis Brzi", "Opština Centar",
+                                "Knjižara Slovo", "Hotel Dunav", "Stomatolog Osmeh", "Škola Vuk"};
+const char* const kNotes[] = {"", "", "", "prizemlje", "kasa 2", "računovodstvo", "server u ormanu"};
+
+// One device as the relay sends it: the fields of a real list.
+Json deviceJson(int i, QRandomGenerator& rng, bool online)
+{
+    const std::string n = std::to_string(i);
+    Json d{{"id", "ag-" + std::to_string(100000 + i)},
+           {"name", "RACUNAR-" + n},
+           {"client", i % 9 == 0 ? std::string() : std::string(kClients[i % 8]) + " " + std::to_string(i % 97)},
+           {"note", kNotes[rng.bounded(7)]},
+           {"online", online},
+           {"version", "1.2.1"},
+           {"os", "Windows 11 Pro"},
+           {"user", "korisnik" + n},
+           {"machine", "DESKTOP-" + n},
+           {"ip", "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "."
+                      + std::to_string(i % 256)},
+           {"firstSeen", "2024-01-02T08:00:00Z"},
+           {"lastSeen", "2025-03-10T10:" + std::to_string(10 + rng.bounded(49)) + ":00Z"}};
+    if (online)
+        d["onlineSince"] = "2025-03-10T0" + std::to_string(rng.bounded(9)) + ":15:00Z";
+    if (i % 50 == 1) {
+        d["busy"] = true;
+        d["technician"] = "marko";
+        d["sessionStart"] = "2025-03-10T10:40:00Z";
+    }
+    return d;
+}
+
+struct Fleet {
+    Json list;  // {"type":"list","agents":[…]}
+    QByteArray text;
+};
+
+Fleet makeFleet(int n, QRandomGenerator& rng, const std::vector<bool>& online)
+{
+    Json agents = Json::array();
+    for (int i = 0; i < n; ++i)
+        agents.push_back(deviceJson(i, rng, online[std::size_t(i)]));
+    Fleet f;
+    f.list = Json{{"type", "list"}, {"agents", std::move(agents)}};
+    f.text = QByteArray::fromStdString(f.list.dump());
+    return f;
+}
+
+// What the connection does with a "list" text: decode, then read each record.
+std::vector<Device> readList(const QByteArray& text)
+{
+    std::vector<Device> out;
+    const auto message = wire::decodeObject(text);
+    const Json* agents = message ? wire::member(*message, "agents") : nullptr;
+    if (!agents)
+        return out;
+    out.reserve(agents->size());
+    for (const Json& a : *agents) {
+        if (auto d = Device::fromJson(a))
+            out.push_back(std::move(*d));
+    }
+    return out;
+}
+
+double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Timing {
+    double median = 0;
+    double worst = 0;
+};
+
+Timing time(int repeats, const std::function<void(int)>& prepare, const std::function<void()>& work)
+{
+    std::vector<double> all;
+    for (int r = 0; r < repeats; ++r) {
+        if (prepare)
+            prepare(r);
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        all.push_back(ms(std::chrono::steady_clock::now() - t0));
+    }
+    std::sort(all.begin(), all.end());
+    return {all[all.size() / 2], all.back()};
+}
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The search typed one character at a time, then erased.
+QStringList keystrokes()
+{
+    const QString word = QStringLiteral("racunar-12");
+    QStringList out;
+    for (int i = 1; i <= word.size(); ++i)
+        out << word.left(i);
+    for (int i = word.size() - 1; i >= 0; --i)
+        out << word.left(i);
+    return out;
+}
+
+void line(const char* what, Timing t, double baseline)
+{
+    std::printf("  %-34s %9.3f ms  (%7.1f x plain pass)   worst %8.3f ms\n", what, t.median, t.median / baseline,
+                t.worst);
+}
+
+// The devices page on an offscreen window, fed through a connection whose
+// lists the benchmark hands over as the relay would.
+class PageOnScreen {
+public:
+    explicit PageOnScreen(RelayClient& relay)
+    {
+        _engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&_engine);
+        component.setData("import QtQuick\nimport Remote\nDevicesPage { width: 1360; height: 760 }\n", QUrl());
+        QVariantMap props{{QStringLiteral("relay"), QVariant::fromValue(&relay)}};
+        _page = qobject_cast<QQuickItem*>(component.createWithInitialProperties(props));
+        if (!_page) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            std::exit(1);
+        }
+        _window.resize(1360, 760);
+        _page->setParentItem(_window.contentItem());
+        _window.show();
+        layout();
+        _model = _page->property("model_").value<QObject*>();
+    }
+    ~PageOnScreen() { delete _page; }
+
+    // The view's own work after a change: layout, delegates made or reused.
+    void layout()
+    {
+        _page->ensurePolished();
+        QCoreApplication::processEvents();
+    }
+    QObject* model() const { return _model; }
+    QQuickItem* page() const { return _page; }
+
+private:
+    QQmlEngine _engine;
+    QQuickWindow _window;
+    QQuickItem* _page = nullptr;
+    QObject* _model = nullptr;
+};
+
+void runSize(int n)
+{
+    QRandomGenerator rng(1234 + quint32(n));
+    std::vector<bool> online(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        online[std::size_t(i)] = rng.bounded(100) < 65;
+    const Fleet fleet = makeFleet(n, rng, online);
+
+    const std::size_t heap0 = heapInUse();
+    std::vector<Device> devices = readList(fleet.text);
+    const std::size_t heap1 = heapInUse();
+
+    // Baseline: one plain pass over the devices (what any page must at least do).
+    std::size_t sink = 0;
+    const Timing plain = time(21, nullptr, [&] {
+        for (const Device& d : devices)
+            sink += std::size_t(d.title().size()) + (d.online ? 1 : 0);
+    });
+    const double base = plain.median;
+
+    // The 1 % push: other devices change online state, notes and last seen.
+    const int changes = std::max(1, n / 100);
+    std::vector<std::vector<Device>> pushes;
+    for (int p = 0; p < 12; ++p) {
+        std::vector<Device> next = p == 0 ? devices : pushes.back();
+        for (int c = 0; c < changes; ++c) {
+            Device& d = next[std::size_t(rng.bounded(n))];
+            switch (rng.bounded(3)) {
+            case 0: d.online = !d.online; break;
+            case 1: d.note = QStringLiteral("promena %1").arg(p); break;
+            default: d.lastSeen = kNow.addSecs(-qint64(rng.bounded(3600))); break;
+            }
+        }
+        pushes.push_back(std::move(next));
+    }
+
+    std::printf("\n%d devices (plain pass %.3f ms)\n", n, base);
+    line("read the pushed list (wire)", time(5, nullptr, [&] { sink += readList(fleet.text).size(); }), base);
+
+    // ---- before: every redraw made a new array of row maps ----
+    {
+        auto rebuildArray = [&](const QString& search) {
+            QVariantList rows;
+            for (const DeviceGroup& g : groupDevices(visibleDevices(devices, search, DeviceFilter::all))) {
+                rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("group")},
+                                        {QStringLiteral("client"), g.client},
+                                        {QStringLiteral("countText"), g.countText()}});
+                for (const Device* d : g.devices) {
+                    const DeviceStatus st = deviceStatus(*d);
+                    rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("device")},
+                                            {QStringLiteral("id"), d->id},
+                                            {QStringLiteral("title"), d->title()},
+                                            {QStringLiteral("online"), d->online},
+                                            {QStringLiteral("statusLabel"), deviceStatusLabel(st)},
+                                            {QStringLiteral("statusColor"), deviceStatusColor(st)},
+                                            {QStringLiteral("statusText"), deviceStatusText(*d, kNow)},
+                                            {QStringLiteral("note"), d->note},
+                                            {QStringLiteral("canConnect"), d->online && !d->busy}});
+                }
+            }
+            sink += std::size_t(rows.size());
+        };
+        line("before: array rebuilt (no view)", time(5, nullptr, [&] { rebuildArray({}); }), base);
+        line("before: array, search keystroke", time(5, nullptr, [&] { rebuildArray(QStringLiteral("ra")); }), base);
+    }
+
+    // ---- the rows model alone ----
+    {
+        DeviceRows rows;
+        rows.update(devices, {}, DeviceFilter::all, kNow);
+        const std::size_t heap2 = heapInUse();
+        std::printf("  memory: records %.0f B/device, rows %.0f B/device\n", double(heap1 - heap0) / n,
+                    double(heap2 - heap1) / n);
+
+        std::vector<Device> copy;
+        int tick = 0;
+        line("model: refresh, nothing changed", time(21, [&](int) { copy = devices; }, [&] {
+                 rows.update(copy, {}, DeviceFilter::all, kNow.addSecs(20 * ++tick));
+             }),
+             base);
+        int p = 0;
+        line("model: push, 1 % changed", time(int(pushes.size()), [&](int) { copy = pushes[std::size_t(p++)]; }, [&] {
+                 rows.update(copy, {}, DeviceFilter::all, kNow.addSecs(20 * tick));
+             }),
+             base);
+        rows.update(devices, {}, DeviceFilter::all, kNow);
+        const QStringList keys = keystrokes();
+        int k = 0;
+        line("model: search keystroke", time(int(keys.size()), nullptr, [&] {
+                 rows.update(devices, keys[k++], DeviceFilter::all, kNow);
+             }),
+             base);
+    }
+
+    // ---- the devices page on screen ----
+    {
+        ManualClock clock(kNow);
+        RelayClient relay(clock);
+        relay._takeList(fleet.list);
+        // The connection reads a list and notifies; the page's share is what
+        // follows the notification (this slot runs before the page's).
+        std::chrono::steady_clock::time_point notified;
+        QObject::connect(&relay, &RelayClient::changed, &relay, [&] { notified = std::chrono::steady_clock::now(); });
+        PageOnScreen screen(relay);
+        QObject* model = screen.model();
+        // Scrolled into the middle, as a technician with a large fleet would be.
+        QMetaObject::invokeMethod(screen.page(), "positionViewAtIndex", Q_ARG(int, n / 2),
+                                  Q_ARG(int, 1 /* ListView.Beginning */));
+        screen.layout();
+
+        line("page: refresh (20 s redraw)", time(21, nullptr, [&] {
+                 clock.advance(Millis(20'000));
+                 screen.layout();
+             }),
+             base);
+
+        // Lists as the relay would push them (made before each timed push).
+        auto listOf = [&](const std::vector<Device>& pushed) {
+            Json list = fleet.list;
+            for (std::size_t i = 0; i < pushed.size(); ++i) {
+                Json& a = list["agents"][i];
+                a["online"] = bool(pushed[i].online);
+                a["note"] = pushed[i].note.toStdString();
+                if (pushed[i].lastSeen)
+                    a["lastSeen"] = RelayClient::_isoUtc(*pushed[i].lastSeen).toStdString();
+            }
+            return list;
+        };
+        Json pushedList;
+        std::vector<double> pageShare;
+        const Timing whole = time(int(pushes.size()), [&](int r) { pushedList = listOf(pushes[std::size_t(r)]); }, [&] {
+            relay._takeList(pushedList);
+            screen.layout();
+            pageShare.push_back(ms(std::chrono::steady_clock::now() - notified));
+        });
+        std::sort(pageShare.begin(), pageShare.end());
+        line("page: push 1 % (after reading it)", {pageShare[pageShare.size() / 2], pageShare.back()}, base);
+        line("page: push 1 % (with reading it)", whole, base);
+
+        const QStringList keys = keystrokes();
+        int k = 0;
+        line("page: search keystroke", time(int(keys.size()), nullptr, [&] {
+                 model->setProperty("search", keys[k++]);
+                 screen.layout();
+             }),
+             base);
+        const Timing frame = time(int(keys.size()), [&](int r) { model->setProperty("search", keys[r]); },
+                                  [&] { (void)static_cast<QQuickWindow*>(screen.page()->window())->grabWindow(); });
+        line("page: frame drawn after a keystroke", frame, base);
+    }
+    if (sink == 42)
+        std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    remote::prepareApplication();
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {1000, 10000, 50000};
+    std::printf("device list benchmark: median of repeated runs on the UI thread; ratios to one plain pass\n");
+    for (int n : sizes)
+        runSize(n);
+    return 0;
+}

@@ -1,0 +1,298 @@
+// The device list as a list model changed in place: a refresh signals only
+// what changed (never a reset), devices coming and going are inserts,
+// removes and moves, and after any sequence of changes the rows are exactly
+// the grouping and order of the page's rules.
+#include "pages/device_rows.h"
+#include "pages/devices_page.h"
+#include "relay_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 10), QTime(12, 0));
+
+Device dev(int i, QString client, bool online)
+{
+    Device d;
+    d.id = QStringLiteral("pc-%1").arg(i, 3, 10, QChar(u'0'));
+    d.name = QStringLiteral("Računar %1").arg(i);
+    d.client = client;
+    d.online = online;
+    d.onlineSince = kNow.addSecs(-600 - i);
+    d.lastSeen = kNow.addSecs(-3600 - i);
+    return d;
+}
+
+// Thirty devices in three clients and one without a client, some offline.
+std::vector<Device> fleet(int n = 30)
+{
+    const QString clients[] = {QStringLiteral("Apoteka"), QStringLiteral("Pekara"), QStringLiteral("Zora"),
+                               QString()};
+    std::vector<Device> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(dev(i, clients[i % 4], i % 3 != 0));
+    return v;
+}
+
+// The keys the page's pure rules give: group name after 0x01, then ids.
+QStringList expectedKeys(const std::vector<Device>& devices, const QString& search, DeviceFilter filter)
+{
+    QStringList keys;
+    for (const DeviceGroup& g : groupDevices(visibleDevices(devices, search, filter))) {
+        keys << QChar(0x01) + g.client;
+        for (const Device* d : g.devices)
+            keys << d->id;
+    }
+    return keys;
+}
+
+QStringList keys(const DeviceRows& rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out << rows.keyAt(r);
+    return out;
+}
+
+int rowOf(const DeviceRows& rows, const QString& key) { return keys(rows).indexOf(key); }
+
+QVariantMap rowMap(const DeviceRows& rows, int row)
+{
+    return rows.data(rows.index(row), DeviceRows::RowRole).toMap();
+}
+
+// Every structural signal of a model, counted.
+struct Signals {
+    explicit Signals(QAbstractItemModel* m)
+        : reset(m, &QAbstractItemModel::modelReset), inserted(m, &QAbstractItemModel::rowsInserted),
+          removed(m, &QAbstractItemModel::rowsRemoved), moved(m, &QAbstractItemModel::rowsMoved),
+          changed(m, &QAbstractItemModel::dataChanged)
+    {
+    }
+    void clear()
+    {
+        reset.clear();
+        inserted.clear();
+        removed.clear();
+        moved.clear();
+        changed.clear();
+    }
+    QSignalSpy reset, inserted, removed, moved, changed;
+};
+
+}  // namespace
+
+class DeviceRowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstListMatchesThePageRules_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("filter");
+        QTest::newRow("all") << QString() << 0;
+        QTest::newRow("online") << QString() << 1;
+        QTest::newRow("offline") << QString() << 2;
+        QTest::newRow("search client") << " PEKARA " << 0;
+        QTest::newRow("search id, online") << "pc-01" << 1;
+        QTest::newRow("nothing") << "nema" << 0;
+    }
+    void firstListMatchesThePageRules()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, filter);
+        DeviceRows rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto v = fleet();
+        rows.update(v, search, DeviceFilter(filter), kNow);
+        QCOMPARE(keys(rows), expectedKeys(v, search, DeviceFilter(filter)));
+    }
+
+    // The reproduction: a refresh in which one device changed is one data
+    // change of that device's row, and nothing else.
+    void refreshWithOneChangedDeviceIsOneDataChange()
+    {
+        DeviceRows rows;
+        auto v = fleet();
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        Signals s(&rows);
+        v[7].note = QStringLiteral("novi disk");
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        QCOMPARE(s.reset.count(), 0);
+        QCOMPARE(s.inserted.count() + s.removed.count() + s.moved.count(), 0);
+        QCOMPARE(s.changed.count(), 1);
+        const int row = rowOf(rows, v[7].id);
+        QCOMPARE(s.changed[0][0].toModelIndex().row(), row);
+        QCOMPARE(s.changed[0][1].toModelIndex().row(), row);
+        QCOMPARE(rowMap(rows, row).value("note").toString(), u"novi disk"_qs);
+
+        s.clear();
+        rows.update(fleet(), {}, DeviceFilter::all, kNow);  // a new list, equal to the old one but for the note
+        QCOMPARE(s.changed.count(), 1);
+        s.clear();
+        rows.update(fleet(), {}, DeviceFilter::all, kNow);  // nothing changed at all
+        QCOMPARE(s.changed.count() + s.reset.count() + s.inserted.count() + s.removed.count() + s.moved.count(), 0);
+    }
+
+    // The 20 s redraw moves "now" on: one change of every row (the texts of
+    // durations), no reset, the same rows.
+    void timeMovingOnChangesTextsInPlace()
+    {
+        DeviceRows rows;
+        const auto v = fleet();
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        const QStringList before = keys(rows);
+        const int row = rowOf(rows, v[1].id);
+        QCOMPARE(rowMap(rows, row).value("statusText").toString(), u"Online 10 min (od 11:49)"_qs);
+        Signals s(&rows);
+        rows.update(v, {}, DeviceFilter::all, kNow.addSecs(120));
+        QCOMPARE(s.reset.count(), 0);
+        QCOMPARE(s.changed.count(), 1);
+        QCOMPARE(s.changed[0][0].toModelIndex().row(), 0);
+        QCOMPARE(s.changed[0][1].toModelIndex().row(), rows.rowCount() - 1);
+        QCOMPARE(keys(rows), before);
+        QCOMPARE(rowMap(rows, row).value("statusText").toString(), u"Online 12 min (od 11:49)"_qs);
+    }
+
+    void devicesComeGoAndMove()
+    {
+        DeviceRows rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto v = fleet();
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        Signals s(&rows);
+
+        // A device goes: one remove of its row (the group header's count changes).
+        const QString gone = v[5].id;
+        const int goneRow = rowOf(rows, gone);
+        v.erase(v.begin() + 5);
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        QCOMPARE(s.removed.count(), 1);
+        QCOMPARE(s.removed[0][1].toInt(), goneRow);
+        QCOMPARE(s.removed[0][2].toInt(), goneRow);
+        QCOMPARE(s.reset.count() + s.inserted.count() + s.moved.count(), 0);
+        QCOMPARE(keys(rows), expectedKeys(v, {}, DeviceFilter::all));
+
+        // A device comes: one insert.
+        s.clear();
+        v.push_back(dev(99, QStringLiteral("Pekara"), true));
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        QCOMPARE(s.inserted.count(), 1);
+        QCOMPARE(s.reset.count() + s.removed.count() + s.moved.count(), 0);
+        QCOMPARE(keys(rows), expectedKeys(v, {}, DeviceFilter::all));
+
+        // A device goes offline: it moves below its group's online devices.
+        s.clear();
+        v[1].online = false;
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        QCOMPARE(s.moved.count(), 1);
+        QCOMPARE(s.reset.count() + s.removed.count() + s.inserted.count(), 0);
+        QCOMPARE(keys(rows), expectedKeys(v, {}, DeviceFilter::all));
+        QCOMPARE(rowMap(rows, rowOf(rows, v[1].id)).value("statusLabel").toString(), u"Offline"_qs);
+
+        // The last device of a client goes: its header goes with it.
+        s.clear();
+        std::vector<Device> small{dev(1, QStringLiteral("A"), true), dev(2, QStringLiteral("B"), true)};
+        rows.update(small, {}, DeviceFilter::all, kNow);
+        small.pop_back();
+        s.clear();
+        rows.update(small, {}, DeviceFilter::all, kNow);
+        QCOMPARE(s.removed.count(), 1);
+        QCOMPARE(s.removed[0][2].toInt() - s.removed[0][1].toInt(), 1);  // header and tile in one run
+        QCOMPARE(keys(rows), expectedKeys(small, {}, DeviceFilter::all));
+    }
+
+    // Random pushes, filters and searches: the rows always equal the rules,
+    // the model tester sees consistent signals, and a row is never reset.
+    void anySequenceOfChangesEndsInThePageOrder()
+    {
+        QRandomGenerator rng(7);
+        DeviceRows rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto v = fleet(60);
+        int nextId = 100;
+        const QString searches[] = {QString(), QString(), QStringLiteral("pek"), QStringLiteral("1")};
+        QString search;
+        int filter = 0;
+        Signals s(&rows);
+        for (int step = 0; step < 300; ++step) {
+            const int what = int(rng.bounded(10));
+            if (what == 0 && !v.empty()) {
+                v.erase(v.begin() + rng.bounded(int(v.size())));
+            } else if (what == 1) {
+                v.insert(v.begin() + rng.bounded(int(v.size()) + 1),
+                         dev(nextId++, QStringLiteral("Klijent %1").arg(rng.bounded(5)), rng.bounded(2) == 0));
+            } else if (what == 2 && !v.empty()) {
+                Device& d = v[rng.bounded(int(v.size()))];
+                d.displayName = QStringLiteral("Ime %1-%2").arg(rng.bounded(1000)).arg(step);  // titles stay unique
+            } else if (what == 3 && !v.empty()) {
+                v[rng.bounded(int(v.size()))].client = QStringLiteral("Klijent %1").arg(rng.bounded(5));
+            } else if (what == 4) {
+                search = searches[rng.bounded(4)];
+            } else if (what == 5) {
+                filter = int(rng.bounded(3));
+            } else if (what == 6 && v.size() > 1) {
+                std::swap(v[rng.bounded(int(v.size()))], v[rng.bounded(int(v.size()))]);  // relay order only
+            } else if (!v.empty()) {
+                Device& d = v[rng.bounded(int(v.size()))];
+                d.online = !d.online;
+            }
+            rows.update(v, search, DeviceFilter(filter), kNow);
+            QCOMPARE(keys(rows), expectedKeys(v, search, DeviceFilter(filter)));
+        }
+        QCOMPARE(s.reset.count(), 0);
+        QVERIFY(s.moved.count() > 0);
+    }
+
+    // The page model with a real connection: a pushed list in which one
+    // device changed is one data change and no reset; the header signals
+    // nothing when its figures stay the same.
+    void pushedListWithOneChangeThroughTheConnection()
+    {
+        RelayFixture f;
+        QVERIFY(f.login());
+        auto list = [](const QString& note) {
+            Json agents = Json::array();
+            for (int i = 0; i < 40; ++i) {
+                agents.push_back(Json{{"id", QStringLiteral("pc-%1").arg(i).toStdString()},
+                                      {"name", QStringLiteral("Računar %1").arg(i).toStdString()},
+                                      {"client", i % 2 ? "Apoteka" : "Pekara"},
+                                      {"online", i % 5 != 0},
+                                      {"note", i == 17 ? note.toStdString() : ""}});
+            }
+            return Json{{"type", "list"}, {"agents", agents}};
+        };
+        f.server.sendJson(list(QStringLiteral("stara")));
+        QVERIFY(QTest::qWaitFor([&] { return f.client.devices().size() == 40; }));
+        DevicesPageModel page;
+        page.setRelay(&f.client);
+        DeviceRows& rows = *page.rows();
+        QCOMPARE(rows.rowCount(), 42);
+        Signals s(&rows);
+        QSignalSpy header(&page, &DevicesPageModel::changed);
+
+        f.server.sendJson(list(QStringLiteral("nova")));
+        QVERIFY(f.roundTrip());
+        QCOMPARE(s.reset.count(), 0);
+        QCOMPARE(s.inserted.count() + s.removed.count() + s.moved.count(), 0);
+        QCOMPARE(s.changed.count(), 1);
+        const int row = rowOf(rows, u"pc-17"_qs);
+        QCOMPARE(s.changed[0][0].toModelIndex().row(), row);
+        QCOMPARE(s.changed[0][1].toModelIndex().row(), row);
+        QCOMPARE(rowMap(rows, row).value("note").toString(), u"nova"_qs);
+        QCOMPARE(header.count(), 0);
+
+        // The 20 s redraw: texts of durations, in place.
+        s.clear();
+        f.clock.advance(Millis(20'000));
+        QCOMPARE(s.reset.count(), 0);
+        QCOMPARE(s.changed.count(), 1);
+        QCOMPARE(rows.rowCount(), 42);
+    }
+};
+
+QTEST_GUILESS_MAIN(DeviceRowsTest)
+#include "test_device_rows.moc"

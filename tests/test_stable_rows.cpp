@@ -1,0 +1,175 @@
+// Rows with stable keys: replacing a list turns into the fewest signals a
+// view needs (one move for one row that moved, nothing for an equal list),
+// every signal is consistent (Qt's model tester), and the rows always end as
+// the new list.
+#include "pages/keyed_rows.h"
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+std::vector<KeyedRows::Row> rowsOf(const QStringList& keys, const QString& text = {})
+{
+    std::vector<KeyedRows::Row> out;
+    for (const QString& k : keys)
+        out.push_back({k, QVariantMap{{QStringLiteral("text"), text.isEmpty() ? k : text}}});
+    return out;
+}
+
+QStringList keysOf(const KeyedRows& m)
+{
+    QStringList out;
+    for (int r = 0; r < m.count(); ++r)
+        out << m.keyAt(r);
+    return out;
+}
+
+QStringList split(const char* keys) { return QString::fromLatin1(keys).split(u' ', Qt::SkipEmptyParts); }
+
+}  // namespace
+
+class StableRowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void longestIncreasing()
+    {
+        const auto on = stable_rows::longestIncreasing({3, 0, 1, 7, 2, 8, 4});
+        QCOMPARE(std::count(on.begin(), on.end(), true), 4);  // 0 1 2 4, say
+        int last = -1;
+        const std::vector<int> v{3, 0, 1, 7, 2, 8, 4};
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (on[i]) {
+                QVERIFY(v[i] > last);
+                last = v[i];
+            }
+        }
+        QVERIFY(stable_rows::longestIncreasing({}).empty());
+    }
+
+    void fewestSignals_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<int>("inserted");
+        QTest::newRow("equal") << "a b c d" << "a b c d" << 0 << 0 << 0;
+        QTest::newRow("first to last") << "a b c d e" << "b c d e a" << 0 << 1 << 0;
+        QTest::newRow("last to first") << "a b c d e" << "e a b c d" << 0 << 1 << 0;
+        QTest::newRow("two swapped") << "a b c d e" << "a d c b e" << 0 << 2 << 0;
+        QTest::newRow("run removed") << "a b c d e" << "a e" << 1 << 0 << 0;
+        QTest::newRow("two runs inserted") << "a b" << "x a y z b" << 0 << 0 << 2;
+        QTest::newRow("from nothing") << "" << "a b c" << 0 << 0 << 1;
+        QTest::newRow("to nothing") << "a b c" << "" << 1 << 0 << 0;
+        QTest::newRow("everything at once") << "a b c d e f" << "f x b c e y" << 2 << 1 << 2;
+    }
+    void fewestSignals()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, removed);
+        QFETCH(int, moved);
+        QFETCH(int, inserted);
+        KeyedRows m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.replace(rowsOf(before.split(u' ', Qt::SkipEmptyParts)));
+        QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        m.replace(rowsOf(after.split(u' ', Qt::SkipEmptyParts)));
+        QCOMPARE(keysOf(m), after.split(u' ', Qt::SkipEmptyParts));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(changed.count(), 0);  // same texts for the same keys
+        QCOMPARE(m.lastEdits().removed, removed);
+        QCOMPARE(m.lastEdits().moved, moved);
+        QCOMPARE(m.lastEdits().inserted, inserted);
+    }
+
+    void changedTextsAreDataChangesInRuns()
+    {
+        KeyedRows m;
+        m.replace(rowsOf(split("a b c d e")));
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        auto next = rowsOf(split("a b c d e"));
+        next[1].map[QStringLiteral("text")] = QStringLiteral("B");
+        next[2].map[QStringLiteral("text")] = QStringLiteral("C");
+        next[4].map[QStringLiteral("text")] = QStringLiteral("E");
+        m.replace(std::move(next));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 1);
+        QCOMPARE(changed[0][1].toModelIndex().row(), 2);
+        QCOMPARE(changed[1][0].toModelIndex().row(), 4);
+        QCOMPARE(m.data(m.index(2), KeyedRows::RowRole).toMap().value("text").toString(), u"C"_qs);
+        QCOMPARE(m.roleNames().value(KeyedRows::RowRole), QByteArray("modelData"));
+    }
+
+    // Two equal events have the same key: they become "k" and "k#2", in order.
+    void repeatedKeysStayDistinct()
+    {
+        KeyedRows m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.replace(rowsOf(split("k x k k")));
+        QCOMPARE(keysOf(m), split("k x k#2 k#3"));
+        QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+        m.replace(rowsOf(split("k k x k")));
+        QCOMPARE(keysOf(m), split("k k#2 x k#3"));
+        QCOMPARE(reset.count(), 0);
+    }
+
+    // A change that would take very many signals is one reset instead.
+    void hugeChangeIsOneReset()
+    {
+        KeyedRows m;
+        QStringList before, after;
+        for (int i = 0; i < 4 * StableRowsModel::kMaxEdits; ++i) {
+            before << QString::number(i);
+            if (i % 2)
+                after << QString::number(i);  // every other row removed: that many remove runs
+        }
+        m.replace(rowsOf(before));
+        QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+        m.replace(rowsOf(after));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(keysOf(m), after);
+    }
+
+    void randomListsEndAsGiven()
+    {
+        QRandomGenerator rng(11);
+        KeyedRows m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+        QStringList keys;
+        int next = 0;
+        for (int step = 0; step < 400; ++step) {
+            const int edits = 1 + int(rng.bounded(4));
+            for (int e = 0; e < edits; ++e) {
+                switch (rng.bounded(4)) {
+                case 0: keys.insert(rng.bounded(keys.size() + 1), QString::number(next++)); break;
+                case 1:
+                    if (!keys.isEmpty())
+                        keys.removeAt(rng.bounded(keys.size()));
+                    break;
+                case 2:
+                    if (keys.size() > 1)
+                        keys.move(rng.bounded(keys.size()), rng.bounded(keys.size()));
+                    break;
+                default: break;  // texts only
+                }
+            }
+            const QString text = QString::number(rng.bounded(3));
+            m.replace(rowsOf(keys, text));
+            QCOMPARE(keysOf(m), keys);
+            for (int r = 0; r < m.count(); ++r)
+                QCOMPARE(m.at(r).value("text").toString(), text);
+        }
+        QCOMPARE(reset.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(StableRowsTest)
+#include "test_stable_rows.moc"
