@@ -74,6 +74,8 @@ private:
     FakeRelay _server;
     RelayClient _client;
     bool _authed = false;
+};
+
 class TestFleet : public QObject {
     Q_OBJECT
     Q_PROPERTY(RelayClient* relay READ relay CONSTANT)
