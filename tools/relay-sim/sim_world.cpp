@@ -155,6 +155,7 @@ void SimWorld::generate(quint64 seed, int n, const QDateTime& now, const QString
     std::vector<int> busy;
     for (int i = 1; i < n && busy.size() < 2 && n >= 5; ++i)
         if (_devices[i].online && rng.chance(0.5)) busy.push_back(i);
+    if (n >= 20) addUnusualTexts(busy);
 
     // Availability timeline, walked backwards from now so that it ends in
     // each device's present state.
@@ -246,6 +247,34 @@ void SimWorld::generate(quint64 seed, int n, const QDateTime& now, const QString
             find(s.deviceId)->activeSessionId = s.id;
     }
     std::stable_sort(_events.begin(), _events.end(), [](const SimEvent& x, const SimEvent& y) { return x.ts < y.ts; });
+}
+
+void SimWorld::addUnusualTexts(const std::vector<int>& busy)
+{
+    // Texts as customers really type them, on three free devices of the
+    // first client group (so the demo's first screen shows them): a name of
+    // thousands of characters, Arabic (right to left) and emoji. Only fields
+    // are replaced, so the rest of the seeded world stays as it was.
+    std::vector<int> picked;
+    for (int i = 0; i < int(_devices.size()) && picked.size() < 3; ++i)
+        if (std::find(busy.begin(), busy.end(), i) == busy.end() && i != int(_devices.size()) - 1) picked.push_back(i);
+    if (picked.size() < 3) return;
+    QString longName;
+    while (longName.size() < 3000) longName += QStringLiteral("Računar za prijem pacijenata, sprat 2, soba 14 — ");
+    const QString client = QString::fromUtf8(kClients[7]);
+    SimDevice& a = _devices[picked[0]];
+    a.displayName = longName.trimmed();
+    a.client = client;
+    a.online = true;
+    SimDevice& b = _devices[picked[1]];
+    b.displayName = QStringLiteral("حاسوب الاستقبال");
+    b.note = QStringLiteral("ملاحظة: الطابعة في الطابق الثاني، لا تعيد التشغيل أثناء العمل");
+    b.client = client;
+    SimDevice& c = _devices[picked[2]];
+    c.displayName = QStringLiteral("Kasa 🛒 Prodavnica 😀");
+    c.note = QStringLiteral("Korisnik šalje 👍 kad je spreman ✅");
+    c.client = client;
+    c.online = true;
 }
 
 SimDevice* SimWorld::find(const QString& id)

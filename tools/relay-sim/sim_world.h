@@ -111,6 +111,7 @@ public:
 
 private:
     void generate(quint64 seed, int deviceCount, const QDateTime& now, const QString& user);
+    void addUnusualTexts(const std::vector<int>& busy);
     void addEvent(SimEvent e);
     QString nextSessionId();
 

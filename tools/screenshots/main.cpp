@@ -8,7 +8,9 @@
 //       dark, as FOLDER/<page>-<width>x<height>-<light|dark>.png; then it
 //       opens a session on a simulated computer, browses its files, moves a
 //       few, and saves the session screen with the file manager (1360×820)
-//       and the touch file panel (400×800) open: session-files-….png.
+//       and the touch file panel (400×800) open: session-files-….png; then,
+//       light, the device pages of the longest name and of a busy device,
+//       and a session with its shortcut menu open.
 // The appearance is pinned here through Appearance::setOverride; the console
 // itself has no such switch.
 #include "app_start.h"
@@ -17,6 +19,7 @@
 #include "platform/appearance.h"
 #include "widgets/file_panel.h"
 #include "widgets/pane_controller.h"
+#include "models.h"
 #include "relay_client.h"
 #include "run_settings.h"
 #include "settings.h"
@@ -230,6 +233,63 @@ int sessionShots(QQuickWindow* window, QObject* shell, RelayClient* relay, const
         QCoreApplication::sendEvent(window, &press);
         QCoreApplication::sendEvent(window, &release);
         settle(600);
+// The page pushed over the shell (device details, session screen), closed.
+void closePushed(QObject* shellItem)
+{
+    auto* stack = shellItem->findChild<QObject*>(QStringLiteral("shellStack"));
+    auto* top = stack ? stack->property("currentItem").value<QObject*>() : nullptr;
+    if (top && top->objectName() != QLatin1String("RemoteApp") && stack->property("depth").toInt() > 1)
+        QMetaObject::invokeMethod(top, "close");
+    settle(600);
+}
+
+// Pages over the shell, light, at both sizes: the details of the device with
+// the longest name and of a busy one, and a session with its "Prečice" menu
+// open (wide only: the narrow layout has the touch bar's menu).
+int pushedPageShots(const QString& folder, QQuickWindow* window, QObject* shell, RelayClient* relay)
+{
+    if (!relay || relay->devices().empty())
+        return 0;
+    Appearance::setOverride(false);
+    QObject* shellItem = shell->parent();
+    // Ids only: the list may be replaced while the pages load.
+    QString longest, busy, free;
+    qsizetype longestSize = -1;
+    for (const Device& d : relay->devices()) {
+        if (d.title().size() > longestSize) {
+            longest = d.id;
+            longestSize = d.title().size();
+        }
+        if (d.online && d.busy && busy.isEmpty()) busy = d.id;
+        if (d.online && !d.busy && free.isEmpty() && d.title().size() < 40) free = d.id;
+    }
+    int saved = 0;
+    const QSize sizes[] = {{1360, 820}, {400, 800}};
+    for (const QSize& size : sizes) {
+        window->resize(size);
+        const std::pair<const char*, QString> details[] = {{"detail-long-name", longest}, {"detail-busy", busy}};
+        for (const auto& [name, id] : details) {
+            if (id.isEmpty()) continue;
+            QMetaObject::invokeMethod(shellItem, "openDetail", Q_ARG(QVariant, id));
+            settle(1500);
+            if (!save(window, QStringLiteral("%1/%2-%3x%4-light.png").arg(folder, QLatin1String(name)).arg(size.width()).arg(size.height())))
+                return saved;
+            ++saved;
+            closePushed(shellItem);
+        }
+    }
+    if (!free.isEmpty()) {
+        window->resize(sizes[0]);
+        settle(300);
+        QMetaObject::invokeMethod(shellItem, "openSession", Q_ARG(QVariant, free));
+        settle(2500);
+        if (auto* button = window->findChild<QObject*>(QStringLiteral("shortcutMenuButton"))) {
+            QMetaObject::invokeMethod(button, "clicked");
+            settle(600);
+            if (save(window, QStringLiteral("%1/session-shortcuts-1360x820-light.png").arg(folder)))
+                ++saved;
+        }
+        closePushed(shellItem);
     }
     return saved;
 }
@@ -290,6 +350,7 @@ int screenshots(const QString& folder)
     if (sessionSaved < 0)
         return 1;
     saved += sessionSaved;
+    saved += pushedPageShots(folder, window, shell, relay);
     std::printf("%d screenshots in %s\n", saved, qPrintable(folder));
     return 0;
 }
