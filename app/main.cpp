@@ -7,6 +7,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QUrl>
@@ -20,6 +21,11 @@ void loadEmbeddedFonts()
     for (const char* name : {"Roboto-Regular.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf",
                              "Roboto-Black.ttf", "Roboto-Italic.ttf", "MaterialIcons-Regular.ttf"})
         QFontDatabase::addApplicationFont(QStringLiteral(":/remote/fonts/") + QLatin1String(name));
+    // Names and notes come from customers' machines in any script. What
+    // Roboto lacks is looked up first in these installed families (Debian's
+    // Noto fonts; absent ones are skipped), then in the system's fallbacks:
+    // otherwise a monochrome symbol font can win the emoji, or nothing does.
+    QFont::insertSubstitutions(QStringLiteral("Roboto"), remote::fallbackFamilies());
     QGuiApplication::setFont(QFont(QStringLiteral("Roboto"), 10));
 }
 
@@ -27,8 +33,17 @@ void loadEmbeddedFonts()
 
 namespace remote {
 
+QStringList fallbackFamilies()
+{
+    return {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Hebrew"), QStringLiteral("Noto Color Emoji")};
+}
+
 void prepareApplication()
 {
+    // The toolkit's own texts and formats (dialog buttons, text-field menus,
+    // Qt.locale()) are those of English (United States); every text of the
+    // console itself is written out in Serbian.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication::setApplicationName(QStringLiteral("Remote Kalmeno"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kalmeno"));
     QQuickStyle::setStyle(QStringLiteral("Material"));

@@ -85,7 +85,21 @@ private slots:
         QCOMPARE(entries[2].toMap()["value"].toString(), QStringLiteral("Zora"));
         QCOMPARE(ui.filterIndex(items, QVariant()), 0);
         QCOMPARE(ui.filterIndex(items, QStringLiteral("Zora")), 2);
-        QCOMPARE(ui.filterIndex(items, QStringLiteral("gone")), 0);
+    }
+
+    // A filter kept from an earlier list (a period with other clients) is
+    // still in force: the dropdown shows it as its own last entry, not "Svi".
+    void staleFilterValueKeepsItsEntry()
+    {
+        Ui ui;
+        const QStringList items{"Acme", "Zora"};
+        const QVariantList entries = ui.filterEntries(items, QStringLiteral("gone"));
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries[3].toMap()["label"].toString(), QStringLiteral("gone"));
+        QCOMPARE(entries[3].toMap()["value"].toString(), QStringLiteral("gone"));
+        QCOMPARE(ui.filterIndex(items, QStringLiteral("gone")), 3);
+        QCOMPARE(ui.filterEntries(items, QStringLiteral("Zora")).size(), 3);
+        QCOMPARE(ui.filterEntries(items, QVariant()).size(), 3);
     }
 };
 

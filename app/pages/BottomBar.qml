@@ -22,6 +22,7 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
         Repeater {
+            id: destinations
             model: bar.model ? bar.model.destinations : []
             delegate: AbstractButton {
                 id: dest
@@ -30,8 +31,18 @@ Rectangle {
                 readonly property bool selected: bar.model.index === index
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                focusPolicy: Qt.TabFocus
+                Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
+                Accessible.selected: selected
                 onClicked: bar.model.index = index
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                // Left and Right move along the bar (wrapping), as Tab does.
+                Keys.onLeftPressed: destinations.itemAt((index + destinations.count - 1) % destinations.count)
+                                    .forceActiveFocus(Qt.TabFocusReason)
+                Keys.onRightPressed: destinations.itemAt((index + 1) % destinations.count)
+                                     .forceActiveFocus(Qt.TabFocusReason)
                 contentItem: Item {
                     ColumnLayout {
                         anchors.centerIn: parent
@@ -42,11 +53,17 @@ Rectangle {
                             implicitHeight: 30
                             radius: 15
                             color: dest.selected ? Theme.primaryContainer : "transparent"
-                            Icon {
+                            NavIcon {
                                 anchors.centerIn: parent
-                                name: dest.selected ? dest.modelData.selectedIcon : dest.modelData.icon
-                                size: 22
+                                icon: dest.modelData.icon
+                                selectedIcon: dest.modelData.selectedIcon
+                                strokeOutline: dest.modelData.strokeOutline === true
+                                selected: dest.selected
                                 color: dest.selected ? Theme.onPrimaryContainer : Theme.muted
+                            }
+                            FocusRing {
+                                control: dest
+                                cornerRadius: 15
                             }
                         }
                         Text {

@@ -44,10 +44,15 @@ Page {
                 objectName: "backButton"
                 iconName: "arrow_back"
                 iconColor: Theme.onSurface
+                Accessible.name: "Nazad"
                 onClicked: page.close()
             }
             Text {
+                // Only what the actions leave: a long name is cut.
                 Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                Layout.minimumWidth: 0
+                horizontalAlignment: Text.AlignLeft
                 text: vm.title
                 color: Theme.onSurface
                 font.pixelSize: 20
@@ -105,6 +110,7 @@ Page {
         clip: true
         contentHeight: body.implicitHeight + 32
         ScrollBar.vertical: ScrollBar {}
+        FocusScroller { flickable: flick }
 
         ColumnLayout {
             id: body
@@ -124,19 +130,32 @@ Page {
                     anchors.top: parent.top
                     anchors.margins: 16
                     spacing: 10
-                    RowLayout {
+                    // The pill and the status text, as tall as the taller of
+                    // them (a wrapped text grows the row, never overlaps the
+                    // rows under it).
+                    Item {
+                        objectName: "statusRow"
                         Layout.fillWidth: true
-                        spacing: 10
+                        implicitHeight: Math.max(statusPill.implicitHeight, statusLine.implicitHeight)
                         Pill {
+                            id: statusPill
+                            objectName: "statusPill"
+                            y: Math.max(0, (parent.height - height) / 2)
+                            width: implicitWidth
+                            height: implicitHeight
                             label: vm.pillLabel
                             color: vm.pillColor === "amber" ? Ui.amber : vm.pillColor === "green" ? Ui.green : Ui.grey
                         }
                         Text {
-                            Layout.fillWidth: true
+                            id: statusLine
+                            x: statusPill.width + 10
+                            y: Math.max(0, (parent.height - height) / 2)
+                            width: parent.width - x
                             text: vm.statusText
                             color: Theme.onSurface
                             font.pixelSize: 13
                             wrapMode: Text.WordWrap
+                            horizontalAlignment: Text.AlignLeft
                         }
                     }
                     Repeater {
@@ -161,6 +180,7 @@ Page {
                             }
                             TextEdit {
                                 Layout.fillWidth: true
+                                horizontalAlignment: TextEdit.AlignLeft
                                 text: modelData.value
                                 color: Theme.onSurface
                                 font.pixelSize: 13
@@ -321,14 +341,12 @@ Page {
                     }
                 }
             }
-            ScrollView {
+            OutlinedArea {
+                id: noteField
+                objectName: "noteField"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 92
-                TextArea {
-                    id: noteField
-                    placeholderText: "Beleška"
-                    wrapMode: TextEdit.Wrap
-                }
+                label: "Beleška"
+                lines: 3
             }
         }
 

@@ -22,6 +22,9 @@ ListView {
     boundsBehavior: Flickable.DragAndOvershootBounds
     ScrollBar.vertical: ScrollBar {}
 
+    // Tab into a row below the visible part scrolls it into view.
+    FocusScroller { flickable: page }
+
     DevicesPageModel {
         id: vm
         relay: page.relay
@@ -105,6 +108,7 @@ ListView {
                 onTextChanged: vm.search = text
                 IconButton {
                     visible: search.text !== ""
+                    Accessible.name: "Obriši pretragu"
                     iconName: "close"
                     width: 36
                     height: 36
@@ -147,6 +151,7 @@ ListView {
                     }
                     Text {
                         text: (rowLoader.modelData || {}).client || ""
+                        horizontalAlignment: Text.AlignLeft
                         color: Theme.onSurface
                         font.pixelSize: 15
                         font.bold: true

@@ -15,6 +15,9 @@ ListView {
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
+    // Tab into a row below the visible part scrolls it into view.
+    FocusScroller { flickable: page }
+
     EventsPageModel {
         id: vm
         relay: page.relay
@@ -44,11 +47,19 @@ ListView {
             Layout.leftMargin: page.margin
             Layout.rightMargin: page.margin
             spacing: 12
-            SegmentedControl {
-                objectName: "kindSegments"
-                labels: ["Sve", "Online/offline", "Sesije"]
-                currentIndex: vm.kind
-                onActivated: index => vm.kind = index
+            // As tall as the dropdown beside it, the segments centred on its outline.
+            Item {
+                width: kindSegments.implicitWidth
+                height: 50
+                SegmentedControl {
+                    id: kindSegments
+                    y: 8
+                    objectName: "kindSegments"
+                    labels: ["Sve", "Online/offline", "Sesije"]
+                    icons: ["", "wifi", "support_agent"]
+                    currentIndex: vm.kind
+                    onActivated: index => vm.kind = index
+                }
             }
             FilterDropdown {
                 label: "Uređaj"

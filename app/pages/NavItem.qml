@@ -3,20 +3,28 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Remote
 
-// One destination of the rail: icon (filled when selected) in an indicator,
-// with the label beside it when the rail is extended, under it otherwise.
+// One destination of the rail: icon (outlined, filled when selected) in an
+// indicator, with the label beside it when the rail is extended (the label is
+// the tooltip otherwise). Tab reaches it, arrows move along the rail, Enter
+// or Space chooses it.
 AbstractButton {
     id: item
     property bool extended: false
     property string label
     property string iconName
     property string selectedIcon
+    property bool strokeOutline: false
     property bool selected: false
     implicitWidth: extended ? 196 : 72
-    implicitHeight: extended ? 48 : 48
+    implicitHeight: 48
     hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    Accessible.role: Accessible.PageTab
     Accessible.name: label
-    ToolTip.visible: !extended && hovered
+    Accessible.selected: selected
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    ToolTip.visible: !extended && (hovered || visualFocus)
     ToolTip.delay: 500
     ToolTip.text: label
 
@@ -25,6 +33,7 @@ AbstractButton {
         radius: 24
         color: item.selected ? Theme.primaryContainer
                              : item.hovered ? Theme.tint(Theme.onSurface, 0.06) : "transparent"
+        FocusRing { control: item; cornerRadius: 24 }
     }
 
     contentItem: Item {
@@ -34,9 +43,11 @@ AbstractButton {
             anchors.fill: parent
             anchors.leftMargin: 16
             spacing: 14
-            Icon {
-                name: item.selected ? item.selectedIcon : item.iconName
-                size: 22
+            NavIcon {
+                icon: item.iconName
+                selectedIcon: item.selectedIcon
+                strokeOutline: item.strokeOutline
+                selected: item.selected
                 color: item.selected ? Theme.onPrimaryContainer : Theme.muted
             }
             Text {
@@ -50,6 +61,7 @@ AbstractButton {
         }
         // Compact: the icon alone in a pill-shaped indicator; the label is its tooltip.
         Rectangle {
+            id: indicator
             visible: !item.extended
             anchors.centerIn: parent
             width: 56
@@ -57,11 +69,17 @@ AbstractButton {
             radius: 16
             color: item.selected ? Theme.primaryContainer
                                  : item.hovered ? Theme.tint(Theme.onSurface, 0.06) : "transparent"
-            Icon {
+            NavIcon {
                 anchors.centerIn: parent
-                name: item.selected ? item.selectedIcon : item.iconName
-                size: 22
+                icon: item.iconName
+                selectedIcon: item.selectedIcon
+                strokeOutline: item.strokeOutline
+                selected: item.selected
                 color: item.selected ? Theme.onPrimaryContainer : Theme.muted
+            }
+            FocusRing {
+                control: item
+                cornerRadius: 16
             }
         }
     }

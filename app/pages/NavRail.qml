@@ -45,6 +45,7 @@ Rectangle {
         }
 
         Repeater {
+            id: destinations
             model: rail.model ? rail.model.destinations : []
             delegate: NavItem {
                 required property var modelData
@@ -57,8 +58,14 @@ Rectangle {
                 label: modelData.label
                 iconName: modelData.icon
                 selectedIcon: modelData.selectedIcon
+                strokeOutline: modelData.strokeOutline === true
                 selected: rail.model.index === index
                 onClicked: rail.model.index = index
+                // Up and Down move along the rail (wrapping), as Tab does.
+                Keys.onUpPressed: destinations.itemAt((index + destinations.count - 1) % destinations.count)
+                                  .forceActiveFocus(Qt.TabFocusReason)
+                Keys.onDownPressed: destinations.itemAt((index + 1) % destinations.count)
+                                    .forceActiveFocus(Qt.TabFocusReason)
             }
         }
 

@@ -15,6 +15,9 @@ Flickable {
     contentHeight: column.implicitHeight + 24
     ScrollBar.vertical: ScrollBar {}
 
+    // Tab into a row below the visible part scrolls it into view.
+    FocusScroller { flickable: page }
+
     ReportPageModel {
         id: vm
         relay: page.relay
@@ -33,8 +36,6 @@ Flickable {
             title: "Izveštaj"
             subtitle: vm.subtitle
             PeriodDropdown {
-                // Narrow windows keep all three actions on one line.
-                width: page.width < 560 ? 180 : 230
                 value: vm.period
                 onChanged: period => vm.period = period
             }
@@ -132,10 +133,13 @@ Flickable {
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 0
+                                Layout.minimumWidth: 0
                                 spacing: 2
                                 Text {
                                     Layout.fillWidth: true
                                     text: modelData.name
+                            horizontalAlignment: Text.AlignLeft
                                     color: Theme.onSurface
                                     font.pixelSize: 14
                                     elide: Text.ElideRight
@@ -167,12 +171,28 @@ Flickable {
         font.bold: true
     }
 
-    // A client's total with its share bar; expands to the client's devices.
+    // A client's total with its share bar; expands to the client's devices,
+    // by pointer or from the keyboard (Tab to it, Enter or Space).
     component ClientCard: Card {
         id: card
         property var client: ({})
         property bool expanded: false
+        readonly property bool visualFocus: activeFocus
         implicitHeight: body.implicitHeight + 24
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: card.client.name || ""
+        Accessible.description: (card.client.total || "") + " · " + (card.client.line || "")
+        Accessible.checkable: true
+        Accessible.checked: expanded
+        Keys.onReturnPressed: expanded = !expanded
+        Keys.onEnterPressed: expanded = !expanded
+        Keys.onSpacePressed: expanded = !expanded
+
+        FocusRing {
+            control: card
+            cornerRadius: Theme.cardRadius
+        }
 
         ColumnLayout {
             id: body
@@ -193,11 +213,15 @@ Flickable {
                     color: Theme.primary
                 }
                 ColumnLayout {
+                    // Only what the totals leave: a long name is cut.
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
+                    Layout.minimumWidth: 0
                     spacing: 6
                     Text {
                         Layout.fillWidth: true
                         text: card.client.name
+                        horizontalAlignment: Text.AlignLeft
                         color: Theme.onSurface
                         font.pixelSize: 15
                         font.bold: true
@@ -261,10 +285,13 @@ Flickable {
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 0
+                        Layout.minimumWidth: 0
                         spacing: 0
                         Text {
                             Layout.fillWidth: true
                             text: modelData.name
+                            horizontalAlignment: Text.AlignLeft
                             color: Theme.onSurface
                             font.pixelSize: 13
                             elide: Text.ElideRight

@@ -115,13 +115,19 @@ Page {
                 objectName: "backButton"
                 iconName: "arrow_back"
                 iconColor: "white"
+                Accessible.name: "Nazad"
                 onClicked: m._leave()
             }
             ColumnLayout {
+                // Only what the actions leave: a long name is cut; any script
+                // starts at the left.
                 Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                Layout.minimumWidth: 0
                 spacing: 0
                 Text {
                     Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: m.title
                     color: "white"
                     font.pixelSize: 16
@@ -151,6 +157,8 @@ Page {
                 iconName: "keyboard"
                 iconColor: "white"
                 tip: SessionBar.shortcutsTip
+                // The open menu stands where the tooltip would: no tooltip over it.
+                tipSuppressed: topShortcutMenu.visible
                 onClicked: topShortcutMenu.open()
                 ShortcutMenu {
                     id: topShortcutMenu
@@ -383,6 +391,7 @@ Page {
             IconButton {
                 iconName: "close"
                 iconColor: "#1B2226"
+                Accessible.name: "Zatvori"
                 onClicked: m.dismissNotice()
             }
         }

@@ -15,6 +15,9 @@ ListView {
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
+    // Tab into a row below the visible part scrolls it into view.
+    FocusScroller { flickable: page }
+
     SessionsPageModel {
         id: vm
         relay: page.relay

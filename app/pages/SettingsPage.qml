@@ -95,6 +95,7 @@ Flickable {
                     onAccepted: vm.save()
                     IconButton {
                         iconName: vm.showPassword ? "visibility_off" : "visibility"
+                        Accessible.name: vm.showPassword ? "Sakrij lozinku" : "Prikaži lozinku"
                         width: 36
                         height: 36
                         onClicked: vm.showPassword = !vm.showPassword

@@ -207,7 +207,7 @@ QVariantList DeviceDetailPageModel::stats() const
 {
     return QVariantList{
         statCardData(QStringLiteral("Sesija (30 dana)"), sessions30Text(), QStringLiteral("history")),
-        statCardData(QStringLiteral("Vreme podrške (30 dana)"), time30Text(), QStringLiteral("schedule")),
+        statCardData(QStringLiteral("Vreme podrške (30 dana)"), time30Text(), QStringLiteral("timer")),
         statCardData(QStringLiteral("Ukupno vreme podrške"), timeTotalText(), QStringLiteral("functions"))};
 }
 

@@ -67,19 +67,29 @@ void HomeShellModel::setIndex(int index)
 
 QVariantList HomeShellModel::destinations() const
 {
-    // Label, icon, icon when selected (outline, then filled).
-    static const char* const table[][3] = {
-        {"Uređaji", "computer", "computer"},
-        {"Sesije", "history", "history"},
-        {"Izveštaj", "insert_chart_outlined", "insert_chart"},
-        {"Dnevnik", "timeline", "timeline"},
-        {"Podešavanja", "settings", "settings"},
+    // Label, icon, icon when selected (outline, then filled), and whether the
+    // outline is drawn from the filled glyph: the icon font has the computer
+    // and the gear only filled. History and time line are line drawings,
+    // the same glyph in both states.
+    struct Row {
+        const char* label;
+        const char* icon;
+        const char* selectedIcon;
+        bool strokeOutline;
+    };
+    static const Row table[] = {
+        {"Uređaji", "computer", "computer", true},
+        {"Sesije", "history", "history", false},
+        {"Izveštaj", "insert_chart_outlined", "insert_chart", false},
+        {"Dnevnik", "timeline", "timeline", false},
+        {"Podešavanja", "settings", "settings", true},
     };
     QVariantList out;
-    for (const auto& row : table)
-        out.append(QVariantMap{{QStringLiteral("label"), QString::fromUtf8(row[0])},
-                               {QStringLiteral("icon"), QString::fromUtf8(row[1])},
-                               {QStringLiteral("selectedIcon"), QString::fromUtf8(row[2])}});
+    for (const Row& row : table)
+        out.append(QVariantMap{{QStringLiteral("label"), QString::fromUtf8(row.label)},
+                               {QStringLiteral("icon"), QString::fromUtf8(row.icon)},
+                               {QStringLiteral("selectedIcon"), QString::fromUtf8(row.selectedIcon)},
+                               {QStringLiteral("strokeOutline"), row.strokeOutline}});
     return out;
 }
 

@@ -92,7 +92,7 @@ QString ReportPageModel::clientCountText() const { return QString::number(_data-
 QVariantList ReportPageModel::stats() const
 {
     return QVariantList{
-        statCardData(QStringLiteral("Ukupno vreme"), totalText(), QStringLiteral("schedule")),
+        statCardData(QStringLiteral("Ukupno vreme"), totalText(), QStringLiteral("timer")),
         statCardData(QStringLiteral("Za obračun"), billingText(), QStringLiteral("receipt")),
         statCardData(QStringLiteral("Sesija"), countText(), QStringLiteral("history")),
         statCardData(QStringLiteral("Klijenata"), clientCountText(), QStringLiteral("business"))};

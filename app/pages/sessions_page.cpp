@@ -148,9 +148,9 @@ QVariantList SessionsPageModel::stats() const
 {
     return QVariantList{
         statCardData(QStringLiteral("Sesija"), countText(), QStringLiteral("history")),
-        statCardData(QStringLiteral("Ukupno vreme"), totalText(), QStringLiteral("schedule")),
+        statCardData(QStringLiteral("Ukupno vreme"), totalText(), QStringLiteral("timer")),
         statCardData(QStringLiteral("Za obračun"), billingText(), QStringLiteral("receipt")),
-        statCardData(QStringLiteral("Prosečno trajanje"), averageText(), QStringLiteral("timer"))};
+        statCardData(QStringLiteral("Prosečno trajanje"), averageText(), QStringLiteral("av_timer"))};
 }
 
 void SessionsPageModel::copyCsv()

@@ -61,6 +61,7 @@ Item {
             Layout.fillWidth: true
             visible: t.hasHeading
             text: t.ev.heading || ""
+            horizontalAlignment: Text.AlignLeft
             color: Theme.onSurface
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -69,6 +70,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: t.ev.text || ""
+            horizontalAlignment: Text.AlignLeft
             color: t.hasHeading ? Theme.muted : Theme.onSurface
             font.pixelSize: t.hasHeading ? 12 : 14
             wrapMode: Text.WordWrap

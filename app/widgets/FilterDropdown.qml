@@ -4,8 +4,9 @@ import Remote
 
 // An outlined dropdown: "Svi" (no filter) and then one entry per item.
 // Recreated whenever the label, the value or the number of items changes, so
-// that a selection changed from outside is shown. Choosing an entry emits
-// changed(value), undefined for "Svi".
+// that a selection changed from outside is shown. A value no longer among the
+// items stays in force and is shown as the last entry. Choosing an entry
+// emits changed(value), undefined for "Svi".
 Item {
     id: fd
     property string label
@@ -30,7 +31,7 @@ Item {
         sourceComponent: OutlinedCombo {
             label: fd.label
             icon: fd.icon
-            model: Ui.filterEntries(fd.items)
+            model: Ui.filterEntries(fd.items, fd.value)
             textRole: "label"
             currentIndex: Ui.filterIndex(fd.items, fd.value)
             onActivated: index => fd.changed(model[index].value)

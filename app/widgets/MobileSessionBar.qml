@@ -145,6 +145,7 @@ Rectangle {
             iconName: "more_vert"
             iconColor: "white"
             tip: SessionBar.shortcutsTip
+            tipSuppressed: shortcutMenu.visible
             onClicked: shortcutMenu.open()
             ShortcutMenu {
                 id: shortcutMenu

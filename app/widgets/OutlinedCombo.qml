@@ -4,19 +4,26 @@ import QtQuick.Controls.Material
 import Remote
 
 // A ComboBox drawn like an outlined text field: label on the outline and a
-// leading icon (size 20).
+// leading icon (size 20). 50 high: the outline starts 6 px down, so the
+// label on it stays inside the control and dropdowns line up in a row.
 ComboBox {
     id: combo
     property string label
     property string icon: ""
-    implicitHeight: 44
-    topInset: 0
+    // Behind the label on the outline: the colour the combo stands on (pages).
+    property color labelBackground: Theme.background
+    implicitHeight: 50
+    topInset: 6
     bottomInset: 0
+    topPadding: 6
+    bottomPadding: 0
     leftPadding: icon !== "" ? 44 : 12
     font.pixelSize: 14
     flat: true
+    focusPolicy: Qt.TabFocus
     Material.foreground: Theme.onSurface
-    y: 6
+    Accessible.name: label
+    Accessible.description: displayText
 
     background: Rectangle {
         radius: 6
@@ -37,7 +44,7 @@ ComboBox {
             y: -height / 2
             width: caption.implicitWidth + 8
             height: caption.implicitHeight
-            color: Theme.surface
+            color: combo.labelBackground
             Text {
                 id: caption
                 anchors.centerIn: parent

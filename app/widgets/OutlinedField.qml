@@ -60,6 +60,7 @@ ColumnLayout {
                 verticalAlignment: TextInput.AlignVCenter
                 background: null
                 selectByMouse: true
+                Accessible.name: field.label !== "" ? field.label : field.placeholder
                 onAccepted: field.accepted()
             }
             Row {

@@ -21,11 +21,16 @@ Item {
         }
         ColumnLayout {
             id: col
+            // Only what the icon and the duration leave: a long device name
+            // is cut, never pushing the duration off the row.
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            Layout.minimumWidth: 0
             spacing: 2
             Text {
                 Layout.fillWidth: true
                 text: t.tile.title || ""
+                horizontalAlignment: Text.AlignLeft
                 color: Theme.onSurface
                 font.pixelSize: 14
                 font.weight: Font.DemiBold

@@ -2,10 +2,21 @@ import QtQuick
 import QtQuick.Controls
 
 // The "Prečice" menu: one entry per shortcut ({id, label}), answering its id.
+// As wide as its widest entry, so no label is cut.
 Menu {
     id: menu
     property var items: []
     signal chosen(string id)
+
+    width: {
+        let w = 200
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry)
+                w = Math.max(w, entry.implicitWidth)
+        }
+        return w + leftPadding + rightPadding
+    }
 
     Instantiator {
         model: menu.items
@@ -13,6 +24,7 @@ Menu {
             required property var modelData
             text: modelData.label
             font.capitalization: Font.MixedCase
+            Accessible.name: modelData.label
             onTriggered: menu.chosen(modelData.id)
         }
         onObjectAdded: (index, object) => menu.insertItem(index, object)

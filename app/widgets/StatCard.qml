@@ -38,6 +38,9 @@ Card {
                 color: Theme.onSurface
                 font.pixelSize: 22
                 font.bold: true
+                // A figure is shrunk to fit a narrow card before it is cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 15
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

@@ -42,21 +42,30 @@ QString Ui::connectionTooltip(Relay::State state, const QString& lastError) cons
     return ::connectionTooltip(state, lastError.isEmpty() ? std::nullopt : std::optional<QString>(lastError));
 }
 
-QVariantList Ui::filterEntries(const QStringList& items) const
+namespace {
+bool isNoFilter(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+}  // namespace
+
+QVariantList Ui::filterEntries(const QStringList& items, const QVariant& value) const
 {
     QVariantList entries;
     entries.append(QVariantMap{{QStringLiteral("label"), noFilterLabel()}, {QStringLiteral("value"), QVariant()}});
     for (const QString& item : items)
         entries.append(QVariantMap{{QStringLiteral("label"), item}, {QStringLiteral("value"), item}});
+    if (!isNoFilter(value) && !items.contains(value.toString()))
+        entries.append(QVariantMap{{QStringLiteral("label"), value.toString()}, {QStringLiteral("value"), value.toString()}});
     return entries;
 }
 
 int Ui::filterIndex(const QStringList& items, const QVariant& value) const
 {
-    if (!value.isValid() || value.isNull())
+    if (isNoFilter(value))
         return 0;
     const int at = int(items.indexOf(value.toString()));
-    return at < 0 ? 0 : at + 1;
+    return at < 0 ? int(items.size()) + 1 : at + 1;
 }
 
 QStringList Ui::periodLabels() const

@@ -67,8 +67,10 @@ public:
     Q_INVOKABLE QStringList periodLabels() const;
 
     // Entries of a FilterDropdown: "Svi" (no filter, value undefined) and then
-    // one entry per item; each entry is {label, value}.
-    Q_INVOKABLE QVariantList filterEntries(const QStringList& items) const;
-    // Index of `value` among the entries; 0 ("Svi") when absent or unknown.
+    // one entry per item; each entry is {label, value}. A `value` that is not
+    // among the items (a filter kept from an earlier list) is still in force,
+    // so it gets an entry of its own at the end and the control shows it.
+    Q_INVOKABLE QVariantList filterEntries(const QStringList& items, const QVariant& value = QVariant()) const;
+    // Index of `value` among the entries; 0 ("Svi") when absent.
     Q_INVOKABLE int filterIndex(const QStringList& items, const QVariant& value) const;
 };
