@@ -233,6 +233,10 @@ int sessionShots(QQuickWindow* window, QObject* shell, RelayClient* relay, const
         QCoreApplication::sendEvent(window, &press);
         QCoreApplication::sendEvent(window, &release);
         settle(600);
+    }
+    return saved;
+}
+
 // The page pushed over the shell (device details, session screen), closed.
 void closePushed(QObject* shellItem)
 {
