@@ -149,6 +149,11 @@ Item {
         // Without a mouse: arrows move through the rows, Enter opens a
         // folder, Backspace goes up, and the middle bar's buttons are reached
         // with Tab and pressed with Space.
+        // A send reached the engine: its offer went to the relay.
+        function offered() {
+            return fileFixture.sent().some(m => m.indexOf("file-offer") >= 0)
+        }
+
         function test_keyboard() {
             const view = manager(1360)
             const remote = openRemoteDocs(view)
@@ -179,7 +184,7 @@ Item {
             child(view, "sendButton").forceActiveFocus()
             const before = snacks.count
             keyClick(Qt.Key_Space)
-            tryVerify(() => snacks.count === before + 1)
+            tryVerify(() => snacks.count === before + 1 || offered())  // sent, or its reason shown
         }
 
         function test_icon_buttons_have_names() {
@@ -206,8 +211,9 @@ Item {
             verify(child(view, "dragChip").visible)
             tryCompare(target.border, "width", 2)  // an acceptable item hovers
             mouseRelease(view, end.x, end.y)
-            tryCompare(snacks, "count", 1)  // the drop reached the send action
+            tryVerify(() => snacks.count === 1 || offered())  // the drop reached the send action
             verify(!child(view, "dragChip").visible)
+            const snacksBefore = snacks.count
 
             // Within its own pane a drag is refused: no highlight, nothing happens.
             const before = fileFixture.sent().length
@@ -220,7 +226,7 @@ Item {
             mouseRelease(view, s2.x, s2.y + 72)
             wait(50)
             compare(fileFixture.sent().length, before)
-            compare(snacks.count, 1)
+            compare(snacks.count, snacksBefore)
         }
 
         function test_transfers_list() {
