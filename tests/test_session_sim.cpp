@@ -66,7 +66,10 @@ private slots:
         QCOMPARE(s.model->imageSize(), QSizeF(320, 200));
         QVERIFY(s.model->live());
 
-        QTRY_VERIFY_WITH_TIMEOUT(s.model->frameCount() >= 3, kWait);
+        // No view here: fps counts the pictures a view reports as shown.
+        for (int i = 0; i < 3; ++i)
+            s.model->_onPictureShown();
+        QVERIFY(s.model->frameCount() >= 3);
         const int counted = s.model->frameCount();
         s.clock.advance(Millis(1000));
         QCOMPARE(s.model->fps(), counted);  // nothing runs between the read and the tick
