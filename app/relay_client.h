@@ -100,6 +100,10 @@ public:
     void _send(const Json& object);
     // Takes a "list" message as if the server had sent it (benchmarks).
     void _takeList(const Json& message) { _onList(message); }
+    // One incoming message as the socket delivers it: every message from the
+    // relay goes through these two (the fuzz harness drives them directly).
+    void _onText(const QString& text);
+    void _onBinary(const QByteArray& data);
 
     // Largest incoming frame and message accepted (a full-HD JPEG is well
     // under 1 MiB and a transfer chunk 64 KiB; the library default is ~2 GiB).
@@ -129,8 +133,6 @@ private:
     void _retire(QWebSocket* socket);
     void _fail(std::optional<QString> text);
     void _set(RelayState s);
-    void _onText(const QString& text);
-    void _onBinary(const QByteArray& data);
     void _onError(const Json& message);
     void _onList(const Json& message);
     void _syncClock(const Json* value);

@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "file_transfer.h"
+#include "jpeg_size.h"
 #include "models.h"
 #include "pages/key_input.h"
 #include "relay_client.h"
@@ -33,10 +34,6 @@
 #include <optional>
 #include <vector>
 
-
-// Width and height of a baseline or progressive JPEG, read from its first
-// start-of-frame segment without decoding; nothing when it cannot be read.
-std::optional<QSizeF> jpegSize(const QByteArray& bytes);
 
 // The notice for a transfer that reached a final status: nothing for a
 // cancelled one. `revealPath` is set for a completed download with a local
