@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSslError>
 #include <QTimeZone>
 #include <QUrl>
 #include <QWebSocket>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -157,18 +159,30 @@ void RelayClient::_open(std::function<void()> done)
         return;
     }
 
-    // Certificates of wss servers are verified by Qt's defaults; sslErrors is
-    // never answered with ignoreSslErrors, so a bad certificate fails the open.
+    // Certificates of wss servers are verified against the system's trusted
+    // authorities; sslErrors is never answered with ignoreSslErrors, so a
+    // certificate that is not trusted fails the open, and the technician is
+    // told that it was the certificate (the library's own text follows).
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     socket->setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingBytes));
     socket->setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingBytes));
     _opening = socket;
+    auto certificateProblem = std::make_shared<QString>();
+    QObject::connect(socket, &QWebSocket::sslErrors, this, [certificateProblem](const QList<QSslError>& errors) {
+        if (!errors.isEmpty() && certificateProblem->isEmpty())
+            *certificateProblem = errors.first().errorString();
+    });
     QObject::connect(socket, &QWebSocket::connected, this, [this, socket] {
         if (socket == _opening)
             _onOpened();
     });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
-        if (socket == _opening)
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this, socket, certificateProblem] {
+        if (socket != _opening)
+            return;
+        if (!certificateProblem->isEmpty())
+            _onOpenFailed(QStringLiteral("sertifikat servera nije pouzdan (%1)").arg(*certificateProblem));
+        else
             _onOpenFailed(socket->errorString());
     });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {

@@ -149,6 +149,15 @@ Flickable {
                         }
                     }
                 }
+                Text {
+                    objectName: "connectionError"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: vm.connectionError
+                    color: Theme.error
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
             }
         }
 

@@ -93,7 +93,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Development relay server with simulated agents for the technician's console.\n"
-        "Listens on ws://127.0.0.1:8765 by default and prints the ws:// address on stdout.\n"
+        "Listens on ws://127.0.0.1:8765 by default (wss:// with --tls-cert and --tls-key) and prints\n"
+        "the address on stdout.\n"
         "Point the console's relay address at it and sign in with the credentials below.\n"
         "Example: relay-sim --port 9000 --user ana --password tajna --reply-delay 500"));
     parser.addHelpOption();
@@ -109,6 +110,9 @@ int main(int argc, char** argv)
                                       "Announce this newer console version in \"authed\" (update notice).", "version");
     const QCommandLineOption downloads("downloads-path", "Path announced with --announce-version.", "path",
                                        o.downloadsPath);
+    const QCommandLineOption tlsCert("tls-cert", "Serve wss:// with this PEM certificate (chain); needs --tls-key.",
+                                     "file");
+    const QCommandLineOption tlsKey("tls-key", "PEM private key of --tls-cert.", "file");
     const QCommandLineOption refuse("refuse-login", "Fault: refuse every sign-in as a wrong password.");
     const QCommandLineOption closeAfter("close-after", "Fault: close each connection N seconds after it opens.", "sec");
     const QCommandLineOption delay("reply-delay", "Fault: delay every answer by N milliseconds.", "ms");
@@ -130,8 +134,9 @@ int main(int argc, char** argv)
     const QCommandLineOption dump("dump", "Print the generated devices, sessions and events as JSON, exit.");
     const QCommandLineOption bench("bench-frames", "Measure drawing and encoding N frames, print the figures, exit.",
                                    "n");
-    parser.addOptions({port, bind, user, password, seed, devices, announce, downloads, refuse, closeAfter, delay, drop, neverAck,
-                       neverOffer, shortFile, tooMuch, errorHalfway, listingError, slowLink, uploadDir, frameSize, fps, quality, noFrames, snapshot, dump, bench});
+    parser.addOptions({port, bind, tlsCert, tlsKey, user, password, seed, devices, announce, downloads, refuse, closeAfter,
+                       delay, drop, neverAck, neverOffer, shortFile, tooMuch, errorHalfway, listingError, slowLink,
+                       uploadDir, frameSize, fps, quality, noFrames, snapshot, dump, bench});
     parser.process(app);
 
     bool ok = true;
@@ -204,6 +209,11 @@ int main(int argc, char** argv)
     }
     o.streamFrames = !parser.isSet(noFrames);
 
+    if (parser.isSet(tlsCert) != parser.isSet(tlsKey))
+        return fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    o.tlsCertFile = parser.value(tlsCert);
+    o.tlsKeyFile = parser.value(tlsKey);
+
     RelaySim sim(o);
     if (parser.isSet(dump)) {
         const RelaySim::Json all = {
@@ -211,8 +221,9 @@ int main(int argc, char** argv)
         std::printf("%s\n", all.dump(1).c_str());
         return 0;
     }
-    if (!sim.listen(listenPort))
-        return fail(QStringLiteral("cannot listen on %1:%2").arg(o.bind.toString()).arg(listenPort));
+    QString listenError;
+    if (!sim.listen(listenPort, &listenError))
+        return fail(listenError);
     std::printf("%s\n", qPrintable(sim.url().toString()));
     std::fflush(stdout);
     std::fprintf(stderr, "relay-sim: %d devices, seed %llu, user \"%s\"; Ctrl+C stops it\n", o.devices,

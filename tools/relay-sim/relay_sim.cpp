@@ -10,6 +10,10 @@
 #include <QVersionNumber>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 
 using relaysim::isoUtc;
 using Json = RelaySim::Json;
@@ -76,16 +80,38 @@ QDateTime RelaySim::_now() const
     return _opts.now ? _opts.now().toUTC() : QDateTime::currentDateTimeUtc();
 }
 
-bool RelaySim::listen(quint16 port)
+bool RelaySim::listen(quint16 port, QString* error)
 {
-    _server = std::make_unique<QWebSocketServer>(QStringLiteral("relay-sim"), QWebSocketServer::NonSecureMode);
+    const auto failed = [error](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    const bool tls = !_opts.tlsCertFile.isEmpty() || !_opts.tlsKeyFile.isEmpty();
+    _server = std::make_unique<QWebSocketServer>(
+        QStringLiteral("relay-sim"), tls ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode);
+    if (tls) {
+        const QList<QSslCertificate> chain = QSslCertificate::fromPath(_opts.tlsCertFile, QSsl::Pem);
+        if (chain.isEmpty()) return failed(QStringLiteral("no PEM certificate in %1").arg(_opts.tlsCertFile));
+        QFile keyFile(_opts.tlsKeyFile);
+        if (!keyFile.open(QIODevice::ReadOnly)) return failed(QStringLiteral("cannot read %1").arg(_opts.tlsKeyFile));
+        const QByteArray pem = keyFile.readAll();
+        QSslKey key(pem, QSsl::Rsa, QSsl::Pem);
+        if (key.isNull()) key = QSslKey(pem, QSsl::Ec, QSsl::Pem);
+        if (key.isNull()) return failed(QStringLiteral("no PEM private key (RSA or EC) in %1").arg(_opts.tlsKeyFile));
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificateChain(chain);
+        config.setPrivateKey(key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);  // consoles are not asked for certificates
+        _server->setSslConfiguration(config);
+    }
     if (_opts.linkBitsPerSec > 0) {
         // The server itself listens on loopback; consoles reach it through the slow link.
-        if (!_server->listen(QHostAddress::LocalHost, 0)) return false;
+        if (!_server->listen(QHostAddress::LocalHost, 0)) return failed(QStringLiteral("cannot listen on loopback"));
         _slowLink = std::make_unique<relaysim::SlowLink>(_opts.linkBitsPerSec, _server->serverPort());
-        if (!_slowLink->listen(_opts.bind, port)) return false;
+        if (!_slowLink->listen(_opts.bind, port))
+            return failed(QStringLiteral("cannot listen on %1:%2").arg(_opts.bind.toString()).arg(port));
     } else if (!_server->listen(_opts.bind, port)) {
-        return false;
+        return failed(QStringLiteral("cannot listen on %1:%2").arg(_opts.bind.toString()).arg(port));
     }
     connect(_server.get(), &QWebSocketServer::newConnection, this, &RelaySim::_onNewConnection);
     return true;
@@ -100,7 +126,8 @@ quint16 RelaySim::port() const
 QUrl RelaySim::url() const
 {
     QUrl u;
-    u.setScheme(QStringLiteral("ws"));
+    const bool tls = _server && _server->secureMode() == QWebSocketServer::SecureMode;
+    u.setScheme(tls ? QStringLiteral("wss") : QStringLiteral("ws"));
     QHostAddress host = _opts.bind;
     if (host == QHostAddress::LocalHost || host == QHostAddress::Any || host == QHostAddress::AnyIPv4)
         host = QHostAddress(QHostAddress::LocalHost);

@@ -95,6 +95,10 @@ struct RelaySimOptions {
     bool streamFrames = true;  // false: "connected" without any frames
 
     QHostAddress bind = QHostAddress::LocalHost;
+    // PEM files of the server's certificate (chain) and private key: both
+    // given, the server speaks wss:// (TLS); none, plain ws://.
+    QString tlsCertFile;
+    QString tlsKeyFile;
 
     // The server's "now" (UTC). Empty: the system clock. Tests pass their
     // ManualClock here so that "serverTime" and the history follow it. The
@@ -111,10 +115,12 @@ public:
     explicit RelaySim(RelaySimOptions opts = {}, QObject* parent = nullptr);
     ~RelaySim() override;
 
-    // Starts listening on the bind address; port 0 picks a free port.
-    bool listen(quint16 port = 0);
+    // Starts listening on the bind address; port 0 picks a free port. False
+    // when the port is taken or the TLS files cannot be read (`error` says which).
+    bool listen(quint16 port = 0, QString* error = nullptr);
     quint16 port() const;
-    // ws://<bind address>:<port> (ws://127.0.0.1:<port> by default).
+    // ws://<bind address>:<port> (ws://127.0.0.1:<port> by default), wss://
+    // with the TLS files.
     QUrl url() const;
 
     // Fault switches and stream settings; changes apply from the next
