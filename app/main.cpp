@@ -4,6 +4,7 @@
 #include "module_api.h"
 #include "run_settings.h"
 #include "settings.h"
+#include "startup_failure.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -76,11 +77,17 @@ extern "C" int remote_module_run(const char* data_dir, int argc, const char* con
     QGuiApplication app(qtArgc, qtArgv);
     remote::prepareApplication();
 
-    // The settings outlive the engine, which is made only once they are loaded;
-    // a failed load ends the start (exit code 1, the reason on stderr).
-    const auto settings = remote::RunSettings::load();
-    if (!settings)
+    // The settings outlive the engine, which is made only once they are loaded.
+    // A failed load ends the start with exit code 1, after a window that says
+    // why (a console started from a desktop icon has no visible stderr).
+    QString failure;
+    const auto settings = remote::RunSettings::load(&failure);
+    if (!settings) {
+        QQmlApplicationEngine failureEngine;
+        if (remote::showStartupFailure(failureEngine, failure))
+            QGuiApplication::exec();
         return 1;
+    }
     QQmlApplicationEngine engine;
     if (!remote::loadRoot(engine, settings->settings()))
         return 1;

@@ -3,7 +3,10 @@
 // QML engine draws anything, together with the stores behind them (which
 // must outlive the settings).
 
+#include <QString>
 #include <QVariant>
+
+#include <chrono>
 
 #include <functional>
 #include <memory>
@@ -21,11 +24,18 @@ public:
         std::unique_ptr<PasswordVault> vault;
     };
 
+    // A credential store that has not answered by then is taken as missing
+    // (a Secret Service that waits for a prompt nobody can see would
+    // otherwise hold the start for ever).
+    static constexpr std::chrono::milliseconds kStoreLimit{15'000};
+
     // Loads the settings from the user's stores (QSettings and the system's
-    // credential store), waiting in a local event loop. Null when the load
-    // fails, after one line on stderr (the failure text, which never holds
-    // the password). Call once the QGuiApplication has its names.
-    static std::unique_ptr<RunSettings> load();
+    // credential store), waiting in a local event loop at most `limit`. Null
+    // when the load fails, after one line on stderr; `failure` then gets the
+    // text (which never holds the password). Call once the QGuiApplication
+    // has its names.
+    static std::unique_ptr<RunSettings> load(QString* failure = nullptr,
+                                             std::chrono::milliseconds limit = kStoreLimit);
 
     // Tests of the hosts load from these stores instead (an empty function
     // restores the user's own).
