@@ -518,11 +518,23 @@ private slots:
 
     void subscriptionsEndWithTheModel()
     {
+        // disconnect(sender, signal, nullptr, nullptr) drops every listener
+        // of that stream and says whether there was one.
+        const auto listened = [](RelayClient& relay) {
+            const bool frames = QObject::disconnect(&relay, &RelayClient::frames, nullptr, nullptr);
+            const bool events = QObject::disconnect(&relay, &RelayClient::sessionEvents, nullptr, nullptr);
+            const bool finished =
+                QObject::disconnect(&relay.files(), &FileTransferManager::finished, nullptr, nullptr);
+            return QList<bool>{frames, events, finished};
+        };
+        {
+            Fixture alive;
+            QCOMPARE(listened(alive.relay), (QList<bool>{true, true, true}));
+        }
         Fixture f;
         f.model.reset();
-        // The relay's streams no longer reach the (gone) model.
-        emit f.relay.frames(jpeg1280x800());
-        emit f.relay.sessionEvents(SessionEvent::deviceLeft);
+        // The relay's streams no longer reach the (gone) model, and it left no timer behind.
+        QCOMPARE(listened(f.relay), (QList<bool>{false, false, false}));
         f.clock.advance(Millis(2000));
         QCOMPARE(f.clock.pendingTimers(), 0);
     }

@@ -51,7 +51,14 @@ private slots:
     {
         Json o;
         o["text"] = std::string("a\xff" "b");
-        QVERIFY(!wire::encode(o).empty());
+        o["next"] = "c";
+        // Valid JSON that reads back with U+FFFD in place of the bad byte and
+        // the rest of the object intact.
+        const std::string text = wire::encode(o);
+        const auto back = wire::decodeObject(text);
+        QVERIFY2(back, text.c_str());
+        QCOMPARE(wire::toQString(*wire::member(*back, "text")), QStringLiteral("a\uFFFDb"));
+        QCOMPARE(wire::toQString(*wire::member(*back, "next")), QStringLiteral("c"));
     }
 };
 

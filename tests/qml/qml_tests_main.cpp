@@ -13,6 +13,9 @@
 // Pages that need listed devices get "testFleet": a relay connection on a
 // manual clock, signed in to a scripted server that pushes the lists the
 // test asks for.
+// Pages that need what a server says get "relayFeed": its `relay` is a
+// connection of its own that takes each text given to receive() as a message
+// from the server.
 #include "app_start.h"
 #include "fake_relay.h"
 #include "file_views_fixture.h"
@@ -117,6 +120,19 @@ private:
     int _lists = 0;
 };
 
+class RelayFeed : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(RelayClient* relay READ relay CONSTANT)
+public:
+    explicit RelayFeed(QObject* parent) : QObject(parent), _relay(new RelayClient(Clock::system(), this)) {}
+    RelayClient* relay() const { return _relay; }
+    // One text message from the server, through the connection's real dispatch.
+    Q_INVOKABLE void receive(const QString& text) { _relay->_onText(text); }
+
+private:
+    RelayClient* _relay;
+};
+
 class QmlTestSetup : public QObject {
     Q_OBJECT
 public slots:
@@ -133,6 +149,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("inputRelay"), new InputRelay(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("fileFixture"), new FileViewsFixture(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("testFleet"), new TestFleet(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("relayFeed"), new RelayFeed(engine));
     }
 };
 

@@ -32,6 +32,13 @@ Item {
         }
     }
     Component {
+        id: fedDevicesComponent
+        DevicesPage {
+            relay: relayFeed.relay
+            height: 700
+        }
+    }
+    Component {
         id: statRowComponent
         StatRow {
             cards: [{label: "Online sada", value: "3", icon: "wifi"},
@@ -125,11 +132,43 @@ Item {
             return [{tag: "narrow", wide: false}, {tag: "wide", wide: true}]
         }
 
+        // The tiles under `item`, by device id.
+        function tilesById(item, out) {
+            if (!item)
+                return out
+            if (item.row !== undefined && item.row.id !== undefined && item.wide !== undefined)
+                out[item.row.id] = item
+            const kids = item.children
+            let hasContent = false
+            for (let i = 0; i < kids.length; ++i) {
+                hasContent = hasContent || kids[i] === item.contentItem
+                tilesById(kids[i], out)
+            }
+            if (item.contentItem && item.contentItem !== item && !hasContent)
+                tilesById(item.contentItem, out)
+            return out
+        }
+
+        // The devices the server lists decide: only an online device that is
+        // not in someone else's session can be connected to.
         function test_connectDisabledForBusyOrOffline(data) {
-            const tile = createTemporaryObject(tileComponent, root, {width: 500, wide: data.wide})
-            tile.row = Object.assign({}, tile.row, {canConnect: false})
-            compare(findByName(tile, "connectButton").enabled, false)
-            compare(findByName(tile, "connectIconButton").enabled, false)
+            relayFeed.receive(JSON.stringify({type: "authed"}))
+            relayFeed.receive(JSON.stringify({type: "list", agents: [
+                {id: "free", name: "Slobodan", online: true, busy: false},
+                {id: "busy", name: "Zauzet", online: true, busy: true, technician: "marko"},
+                {id: "off", name: "Ugašen", online: false, lastSeen: "2025-03-10T08:00:00Z"}]}))
+            const page = createTemporaryObject(fedDevicesComponent, root,
+                                               {width: data.wide ? 800 : 500, windowWidth: data.wide ? 800 : 500})
+            verify(page)
+            compare(page.wide, data.wide)
+            let tiles = {}
+            tryVerify(function() { tiles = tilesById(page, {}); return Object.keys(tiles).length === 3 }, 3000,
+                      "three tiles")
+            const control = data.wide ? "connectButton" : "connectIconButton"
+            compare(findByName(tiles["free"], control).visible, true)
+            compare(findByName(tiles["free"], control).enabled, true)
+            compare(findByName(tiles["busy"], control).enabled, false)
+            compare(findByName(tiles["off"], control).enabled, false)
         }
 
         function test_disconnectedPage() {

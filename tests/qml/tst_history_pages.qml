@@ -18,14 +18,33 @@ Item {
         name: "HistoryPages"
         when: windowShown
 
+        // Texts the user can see: every visible Text in the page's tree
+        // (a Text's `visible` is false whenever one of its parents is hidden).
+        function visibleTexts(item) {
+            let out = []
+            if (!item || !item.visible)
+                return out
+            if (item.text !== undefined && item.font !== undefined && item.text !== "")
+                out.push(item.text)
+            const kids = item.children || []
+            let hasContent = false
+            for (let i = 0; i < kids.length; ++i) {
+                hasContent = hasContent || kids[i] === item.contentItem
+                out = out.concat(visibleTexts(kids[i]))
+            }
+            if (item.contentItem && item.contentItem !== item && !hasContent)
+                out = out.concat(visibleTexts(item.contentItem))
+            return out
+        }
+
         function test_pagesShowTheirLoadError_data() {
             return [
-                {tag: "sessions wide", page: sessions, width: 1360},
-                {tag: "sessions narrow", page: sessions, width: 400},
-                {tag: "report wide", page: report, width: 1360},
-                {tag: "report narrow", page: report, width: 400},
-                {tag: "events wide", page: events, width: 1360},
-                {tag: "events narrow", page: events, width: 400},
+                {tag: "sessions wide", page: sessions, width: 1360, title: "Ne mogu da učitam sesije"},
+                {tag: "sessions narrow", page: sessions, width: 400, title: "Ne mogu da učitam sesije"},
+                {tag: "report wide", page: report, width: 1360, title: "Ne mogu da učitam podatke"},
+                {tag: "report narrow", page: report, width: 400, title: "Ne mogu da učitam podatke"},
+                {tag: "events wide", page: events, width: 1360, title: "Ne mogu da učitam dnevnik"},
+                {tag: "events narrow", page: events, width: 400, title: "Ne mogu da učitam dnevnik"},
             ]
         }
         function test_pagesShowTheirLoadError(data) {
@@ -34,6 +53,10 @@ Item {
             verify(page !== null)
             tryCompare(page.model_, "state", Load.State.failed)
             compare(page.model_.errorText, "Bad state: nije povezan na server")
+            // What the user sees: the page's own title over the error text.
+            tryVerify(function() { return visibleTexts(page).indexOf(data.title) >= 0 }, 3000,
+                      "visible: " + JSON.stringify(visibleTexts(page)))
+            verify(visibleTexts(page).indexOf("Bad state: nije povezan na server") >= 0)
         }
 
         function test_unknownDeviceHasItsEmptyState() {
@@ -41,6 +64,8 @@ Item {
             verify(page !== null)
             compare(page.model_.exists, false)
             compare(page.model_.title, "")
+            tryVerify(function() { return visibleTexts(page).indexOf("Uređaj više ne postoji") >= 0 }, 3000,
+                      "visible: " + JSON.stringify(visibleTexts(page)))
         }
     }
 }

@@ -1,0 +1,120 @@
+// The console's own window (Main.qml with the home shell) against the relay
+// simulator, driven by real mouse clicks: saving the settings page connects
+// with the new values and shows the devices page.
+#include "app_start.h"
+#include "platform/password_vault.h"
+#include "relay_sim.h"
+#include "settings.h"
+#include "settings_store.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// Whether a visible Text item shows exactly `text` somewhere under `root`.
+bool showsText(QQuickItem* root, const QString& text)
+{
+    if (!root || !root->isVisible())
+        return false;
+    if (root->inherits("QQuickText") && root->property("text").toString() == text)
+        return true;
+    for (QQuickItem* child : root->childItems())
+        if (showsText(child, text))
+            return true;
+    return false;
+}
+
+void click(QQuickWindow* window, QQuickItem* item)
+{
+    QVERIFY(item && item->isVisible() && item->isEnabled());
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+QList<std::string> typesOf(const QList<RelaySim::Json>& messages)
+{
+    QList<std::string> out;
+    for (const auto& m : messages)
+        out << m.value("type", std::string());
+    return out;
+}
+
+struct Console {
+    MemorySettingsStore store;
+    MemoryVault vault;
+    AppSettings settings{store, vault};
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+
+    bool load()
+    {
+        if (!remote::loadRoot(engine, settings))
+            return false;
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        return window && QTest::qWaitForWindowExposed(window);
+    }
+    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
+};
+
+RelaySimOptions simOptions()
+{
+    RelaySimOptions o;
+    o.user = QStringLiteral("ana");
+    o.password = QStringLiteral("tajna");
+    o.devices = 6;
+    o.frameWidth = 160;
+    o.frameHeight = 100;
+    o.fps = 10;
+    return o;
+}
+
+}  // namespace
+
+class ShellFlowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { remote::prepareApplication(); }
+
+    void savingTheSettingsConnectsAndShowsTheDevices()
+    {
+        RelaySim sim(simOptions());
+        QVERIFY(sim.listen());
+        Console c;
+        c.settings.setUrl(sim.url().toString());
+        c.settings.setUsername(QStringLiteral("ana"));  // no password yet: the shell opens on the settings page
+        QVERIFY(c.load());
+        QTRY_VERIFY(c.item(QStringLiteral("passwordField")));
+        QVERIFY(sim.receivedMessages().isEmpty());
+
+        c.item(QStringLiteral("passwordField"))->setProperty("text", QStringLiteral("tajna"));
+        click(c.window, c.item(QStringLiteral("saveButton")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(typesOf(sim.receivedMessages()).contains("list"), 10'000);
+        const auto auth = sim.receivedMessages().first();
+        QCOMPARE(auth.value("type", std::string()), std::string("auth"));
+        QCOMPARE(auth.value("password", std::string()), std::string("tajna"));
+        QCOMPARE(c.vault.stored, std::optional<QString>(QStringLiteral("tajna")));
+        // The shell went back to the devices page, with the relay's devices.
+        QTRY_VERIFY(showsText(c.window->contentItem(), QStringLiteral("Uređaji")));
+        QVERIFY(!c.item(QStringLiteral("passwordField")));
+    }
+};
+
+QTEST_MAIN(ShellFlowsTest)
+#include "test_shell_flows.moc"
