@@ -4,8 +4,16 @@
 // simulator (its agent's desktop) through RelayClient, the console's real
 // path; `--source loopback` sends pre-encoded frames over a bare WebSocket.
 //
-//   frames_bench [--source sim|loopback] [--seconds N] [--fps N] [--quality Q]
+//   frames_bench [--source sim|loopback|relay] [--seconds N] [--fps N] [--quality Q]
 //                [--sizes 1920x1080,1600x900,1280x720,960x540,640x360 | --window WxH]
+//                [--frames N --memory] [--list-devices N --list-hz N]
+//
+// Long sessions: `--source relay --window 1280x720 --frames 100000 --memory`
+// streams pre-encoded frames through RelayClient (a tiny relay that signs in,
+// lists one device and streams) and prints the resident memory at the first
+// frame, after warm-up, in the middle and at the end. Load: `--list-devices
+// 2000 --list-hz 10` makes the simulator push its whole list ten times a
+// second while it streams.
 //
 // Without --window it runs once per drawn size (each in a process of its
 // own, one after the other) and prints one table line per size; with
@@ -22,6 +30,7 @@
 #include "relay_client.h"
 #include "relay_sim.h"
 #include "sim_desktop.h"
+#include "wire_json.h"
 #include "widgets/remote_screen_view.h"
 #include "widgets/screen_view_controller.h"
 
@@ -108,8 +117,11 @@ Baseline bareDecode(const std::vector<QByteArray>& frames, int rounds)
 // Sends the frames round and round at a fixed rate to whoever connects.
 class FrameServer : public QObject {
 public:
-    FrameServer(std::vector<QByteArray> frames, int fps, int seconds)
-        : _frames(std::move(frames)), _periodNs(1e9 / fps), _total(fps * seconds)
+    // `relay`: speak just enough of the relay protocol for RelayClient
+    // ("auth" -> "authed", "list" -> one device, "connect" -> "connected",
+    // then stream); otherwise stream to whoever connects.
+    FrameServer(std::vector<QByteArray> frames, int fps, qint64 total, bool relay)
+        : _frames(std::move(frames)), _periodNs(1e9 / fps), _total(total), _relay(relay)
     {
     }
 
@@ -119,11 +131,24 @@ public:
         _server->listen(QHostAddress::LocalHost, 0);
         QObject::connect(_server, &QWebSocketServer::newConnection, this, [this] {
             _peer = _server->nextPendingConnection();
-            _clock.start();
-            _timer = new QTimer(this);
-            _timer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(_timer, &QTimer::timeout, this, [this] { _pump(); });
-            _timer->start(1);
+            if (!_relay) {
+                _startStream();
+                return;
+            }
+            QObject::connect(_peer, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+                const auto message = wire::decodeObject(text.toUtf8());
+                const Json* type = message ? wire::member(*message, "type") : nullptr;
+                if (!type || !type->is_string())
+                    return;
+                if (*type == "auth")
+                    _peer->sendTextMessage(R"({"type":"authed"})");
+                else if (*type == "list")
+                    _peer->sendTextMessage(R"({"type":"list","agents":[{"id":"bench","name":"Bench"}]})");
+                else if (*type == "connect" && !_timer) {
+                    _peer->sendTextMessage(R"({"type":"connected"})");
+                    _startStream();
+                }
+            });
         });
         return _server->serverPort();
     }
@@ -131,6 +156,15 @@ public:
     double cpuSeconds() const { return _cpu; }
 
 private:
+    void _startStream()
+    {
+        _clock.start();
+        _timer = new QTimer(this);
+        _timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(_timer, &QTimer::timeout, this, [this] { _pump(); });
+        _timer->start(1);
+    }
+
     void _pump()
     {
         while (_sent < _total && double(_clock.nsecsElapsed()) >= _sent * _periodNs) {
@@ -147,6 +181,7 @@ private:
     std::vector<QByteArray> _frames;
     double _periodNs;
     qint64 _total;
+    bool _relay;
     qint64 _sent = 0;
     double _cpu = 0;
     QWebSocketServer* _server = nullptr;
@@ -186,6 +221,18 @@ int runTable(const QStringList& sizes, const QStringList& passOn)
     return failures == 0 ? 0 : 1;
 }
 
+// Resident memory of this process in KiB (VmRSS), 0 when unknown.
+qint64 residentKiB()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
 double threadCpuOf(QObject* objectInThread)
 {
     double cpu = 0;
@@ -201,7 +248,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOptions({{"source", "sim: relay simulator + RelayClient; loopback: pre-encoded frames over a bare "
-                                  "WebSocket.", "sim|loopback", "sim"},
+                                  "WebSocket; relay: pre-encoded frames through RelayClient.", "sim|loopback|relay", "sim"},
+                       {"frames", "Frames to send (default: fps x seconds).", "n", "0"},
+                       {"memory", "Print the resident memory at the start, after warm-up, in the middle and at the end."},
+                       {"list-devices", "Simulator: devices in the list it pushes.", "n", "0"},
+                       {"list-hz", "Simulator: list pushes a second while streaming.", "n", "0"},
                        {"seconds", "Streaming time.", "s", "10"},
                        {"fps", "Frame rate sent.", "n", "60"},
                        {"window", "One drawn size (the window) with details.", "WxH"},
@@ -221,9 +272,15 @@ int main(int argc, char** argv)
         return runTable(parser.value("sizes").split(','), passOn);
     }
     const bool rowOnly = parser.isSet("row-only");
-    const bool viaSim = parser.value("source") != "loopback";
-    const int seconds = parser.value("seconds").toInt();
+    const QString source = parser.value("source");
+    const bool viaSim = source == "sim";
+    const bool viaRelay = viaSim || source == "relay";
     const int fps = parser.value("fps").toInt();
+    const qint64 frameCount = parser.value("frames").toLongLong();
+    const int seconds = frameCount > 0 ? int((frameCount + fps - 1) / fps) : parser.value("seconds").toInt();
+    const bool memory = parser.isSet("memory");
+    const int listDevices = parser.value("list-devices").toInt();
+    const int listHz = parser.value("list-hz").toInt();
     const int quality = parser.value("quality").toInt();
     const QStringList wh = parser.value("window").split('x');
     const QSize windowSize(wh.value(0).toInt(), wh.value(1).toInt());
@@ -250,6 +307,8 @@ int main(int argc, char** argv)
         RelaySimOptions opts;
         opts.fps = fps;
         opts.jpegQuality = quality;
+        if (listDevices > 0)
+            opts.devices = listDevices;
         QUrl url;
         QString device;
         // Made on its thread, so that every object it creates lives there too.
@@ -261,6 +320,18 @@ int main(int argc, char** argv)
             sim->listen(0);
             url = sim->url();
             device = sim->firstOnlineFreeDevice();
+            if (listHz > 0) {
+                // Another device goes on and off line: each change pushes the whole list.
+                QString other;
+                for (const QString& id : sim->deviceIds())
+                    if (id != device)
+                        other = id;
+                auto* pusher = new QTimer(sim);
+                QObject::connect(pusher, &QTimer::timeout, sim, [sim, other, online = false]() mutable {
+                    sim->setDeviceOnline(other, online = !online);
+                });
+                pusher->start(1000 / listHz);
+            }
             if (qEnvironmentVariableIsSet("FRAMES_BENCH_DEBUG"))
                 std::printf("sim at %s, device %s\n", qPrintable(url.toString()), qPrintable(device));
         }, Qt::BlockingQueuedConnection);
@@ -280,14 +351,26 @@ int main(int argc, char** argv)
     } else {
         std::printf("encoding %d distinct 1920x1080 frames...\n", parser.value("distinct").toInt());
         sample = makeFrames(parser.value("distinct").toInt(), quality);
-        auto* server = new FrameServer(sample, fps, seconds);
+        auto* server = new FrameServer(sample, fps, frameCount > 0 ? frameCount : qint64(fps) * seconds, viaRelay);
         server->moveToThread(&senderThread);
         quint16 port = 0;
         QMetaObject::invokeMethod(server, [&] { port = server->listen(); }, Qt::BlockingQueuedConnection);
         sender = server;
-        socket.setMaxAllowedIncomingMessageSize(16 * 1024 * 1024);
-        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, view, &RemoteScreenView::showFrame);
-        socket.open(QUrl(QString("ws://127.0.0.1:%1").arg(port)));
+        const QString url = QString("ws://127.0.0.1:%1").arg(port);
+        if (viaRelay) {
+            view->setRelay(&relay);
+            QObject::connect(&relay, &RelayClient::changed, &relay, [&relay, asked = false]() mutable {
+                if (!asked && relay.state() == RelayState::authed) {
+                    asked = true;
+                    QTimer::singleShot(0, &relay, [&relay] { relay.connectToDevice("bench"); });
+                }
+            });
+            relay.connect(url, "bench", "bench");
+        } else {
+            socket.setMaxAllowedIncomingMessageSize(16 * 1024 * 1024);
+            QObject::connect(&socket, &QWebSocket::binaryMessageReceived, view, &RemoteScreenView::showFrame);
+            socket.open(QUrl(url));
+        }
     }
 
     // UI-thread time spent on frames: receiving (the view's frame slot) and
@@ -331,6 +414,10 @@ int main(int argc, char** argv)
     // Slots run in connection order: `before` was connected ahead of the
     // view's own slot and `after` behind it, so together they bracket it.
     qint64 received = 0;
+    const qint64 expected = frameCount > 0 ? frameCount : qint64(fps) * seconds;
+    // Resident memory (KiB) at the first frame, after warm-up, in the middle and at the end.
+    const qint64 warmUpAt = std::min<qint64>(std::max<qint64>(1000, expected / 50), expected);
+    qint64 rssStart = 0, rssWarm = 0, rssMiddle = 0, rssEnd = 0;
     QElapsedTimer streamClock, frameClock;
     double cpu0 = 0, senderCpu0 = 0, frameCpu0 = 0;
     qint64 shown0 = 0;
@@ -344,6 +431,16 @@ int main(int argc, char** argv)
             probe.start(1);
         }
         ++received;
+        if (memory) {
+            if (received == 1)
+                rssStart = residentKiB();
+            if (received == warmUpAt)
+                rssWarm = residentKiB();
+            if (received == expected / 2)
+                rssMiddle = residentKiB();
+            if (received == expected)
+                rssEnd = residentKiB();
+        }
         if (viaSim && received % 5 == 1 && sample.size() < 120)
             sample.push_back(jpeg);
         frameClock.start();
@@ -353,7 +450,7 @@ int main(int argc, char** argv)
         worstReceiveCpuMs = std::max(worstReceiveCpuMs, (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - frameCpu0) * 1000);
         worstReceiveMs = std::max(worstReceiveMs, frameClock.nsecsElapsed() / 1e6);
     };
-    if (viaSim) {
+    if (viaRelay) {
         // Re-made in this order: before, the view's slot, after.
         view->setRelay(nullptr);
         QObject::connect(&relay, &RelayClient::frames, &relay, before);
@@ -366,7 +463,6 @@ int main(int argc, char** argv)
         QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, after);
     }
 
-    const qint64 expected = qint64(fps) * seconds;
     QTimer watchdog;
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
         if (received >= expected || (received > 0 && streamClock.elapsed() > seconds * 1000 + 500))
@@ -388,7 +484,9 @@ int main(int argc, char** argv)
             std::printf("session device '%s'\n", qPrintable(sim->sessionDevice()));
         }, Qt::BlockingQueuedConnection);
     }
-    if (viaSim)
+    if (memory && !rssEnd)
+        rssEnd = residentKiB();
+    if (viaRelay)
         relay.disconnect();
     QMetaObject::invokeMethod(sender, [sender] { delete sender; }, Qt::BlockingQueuedConnection);
     senderThread.quit();
@@ -424,7 +522,7 @@ int main(int argc, char** argv)
 
     std::printf("\nsource %s; platform %s, scene graph backend '%s', window %dx%d, dpr %.2f, picture scale 1/%d, "
                 "picture %dx%d\n",
-                viaSim ? "relay simulator -> RelayClient" : "loopback WebSocket",
+                viaSim ? "relay simulator -> RelayClient" : viaRelay ? "pre-encoded frames -> RelayClient" : "loopback WebSocket",
                 qPrintable(QGuiApplication::platformName()), qPrintable(QQuickWindow::sceneGraphBackend()),
                 windowSize.width(), windowSize.height(), window.effectiveDevicePixelRatio(),
                 view->pictureDenominator(), view->pictureSize().width(), view->pictureSize().height());
@@ -438,6 +536,15 @@ int main(int argc, char** argv)
                 worstReceiveMs, worstReceiveCpuMs, worstSyncMs, worstSyncCpuMs);
     std::printf("any cause: worst render %.2f ms, worst event-loop gap %.2f ms; load average %s\n", worstRenderMs,
                 worstGapMs, qPrintable(loadAverage()));
+    if (listHz > 0)
+        std::printf("list load: %d devices pushed %d times a second\n", listDevices, listHz);
+    if (memory) {
+        const auto mib = [](qint64 kib) { return double(kib) / 1024; };
+        std::printf("resident memory: first frame %.1f MiB, after %lld frames (warm-up) %.1f MiB, "
+                    "middle %.1f MiB, end %.1f MiB; growth after warm-up %.1f MiB (end / warm-up %.3f)\n",
+                    mib(rssStart), (long long)warmUpAt, mib(rssWarm), mib(rssMiddle), mib(rssEnd),
+                    mib(rssEnd - rssWarm), double(rssEnd) / double(std::max<qint64>(rssWarm, 1)));
+    }
     std::printf("bare TurboJPEG decode: %.2f ms CPU a frame (1/2 scale: %.2f ms)\n", base.fullCpuMs, base.halfCpuMs);
     std::printf("console CPU (whole process but the sender thread, %.2f s): %.2f ms a received frame = %.2fx the "
                 "bare decode; %.2f ms a decoded picture = %.2fx\n",

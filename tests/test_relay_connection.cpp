@@ -6,6 +6,7 @@
 #include "relay_fixture.h"
 
 #include <QTcpServer>
+#include <QWebSocket>
 #include <QtTest>
 
 namespace {
@@ -460,6 +461,47 @@ private slots:
         QVERIFY(!f.client.sessionOpen());
         QCOMPARE(f.client.state(), RelayState::error);
         QCOMPARE(transfer->error, std::optional<QString>(QStringLiteral("veza sa serverom je prekinuta")));
+    }
+
+    // A stream error on the live socket (a broken TLS record, a network
+    // failure) is a loss with the socket's reason; a peer that closes the
+    // connection is a loss without one. Qt reports the first through the
+    // socket's error signal, which a loopback test cannot provoke for real.
+    void streamErrorIsALossWithItsReason_data()
+    {
+        QTest::addColumn<int>("socketError");
+        QTest::addColumn<bool>("withReason");
+        QTest::newRow("network failure") << int(QAbstractSocket::NetworkError) << true;
+        QTest::newRow("TLS failure") << int(QAbstractSocket::SslInternalError) << true;
+        QTest::newRow("peer closed") << int(QAbstractSocket::RemoteHostClosedError) << false;
+    }
+
+    void streamErrorIsALossWithItsReason()
+    {
+        QFETCH(int, socketError);
+        QFETCH(bool, withReason);
+        RelayFixture f;
+        QVERIFY(f.login());
+        QWebSocket* live = nullptr;
+        for (QWebSocket* socket : f.client.findChildren<QWebSocket*>())
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                live = socket;
+        QVERIFY(live);
+        emit live->error(QAbstractSocket::SocketError(socketError));
+        if (withReason) {
+            QCOMPARE(f.client.state(), RelayState::error);
+            QVERIFY2(f.client.lastErrorText().startsWith(QStringLiteral("Veza: ")), qPrintable(f.client.lastErrorText()));
+            // A second report of the same loss (the close that follows) is not a second failure.
+            f.server.dropClient();
+            QTest::qWait(50);
+            QVERIFY(f.client.lastErrorText().startsWith(QStringLiteral("Veza: ")));
+        } else {
+            // Only the close that follows counts, and it carries no reason of the socket.
+            QCOMPARE(f.client.state(), RelayState::authed);
+            f.server.dropClient();
+            QTRY_COMPARE(f.client.state(), RelayState::error);
+            QVERIFY(!f.client.lastErrorText().startsWith(QStringLiteral("Veza: ")));
+        }
     }
 
     void disconnectStopsForGoodWithoutFailing()

@@ -1,6 +1,7 @@
 // The console's own window (Main.qml with the home shell) against the relay
 // simulator, driven by real mouse clicks: saving the settings page connects
-// with the new values and shows the devices page.
+// with the new values and shows the devices page; the back arrow of a session
+// ends it at the relay.
 #include "app_start.h"
 #include "platform/password_vault.h"
 #include "relay_sim.h"
@@ -37,6 +38,19 @@ bool showsText(QQuickItem* root, const QString& text)
         if (showsText(child, text))
             return true;
     return false;
+}
+
+// The first visible, enabled item named `name` under `root`.
+QQuickItem* firstUsable(QQuickItem* root, const QString& name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name && root->isEnabled())
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = firstUsable(child, name))
+            return found;
+    return nullptr;
 }
 
 void click(QQuickWindow* window, QQuickItem* item)
@@ -113,6 +127,33 @@ private slots:
         // The shell went back to the devices page, with the relay's devices.
         QTRY_VERIFY(showsText(c.window->contentItem(), QStringLiteral("Uređaji")));
         QVERIFY(!c.item(QStringLiteral("passwordField")));
+    }
+
+    void leavingTheSessionEndsItAtTheRelay()
+    {
+        RelaySim sim(simOptions());
+        QVERIFY(sim.listen());
+        Console c;
+        c.settings.setUrl(sim.url().toString());
+        c.settings.setUsername(QStringLiteral("ana"));
+        c.settings.setPassword(QStringLiteral("tajna"));
+        QVERIFY(c.load());
+
+        // A click on the first device that can take a session.
+        QQuickItem* connect = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((connect = firstUsable(c.window->contentItem(), QStringLiteral("connectButton"))),
+                                 10'000);
+        click(c.window, connect);
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.sessionDevice().isEmpty(), 10'000);
+        QTRY_VERIFY(firstUsable(c.window->contentItem(), QStringLiteral("backButton")));
+        QTRY_VERIFY(!c.item(QStringLiteral("shellStack"))->property("busy").toBool());  // the push has finished
+
+        // The back arrow leaves the screen and ends the session at the relay, once.
+        click(c.window, firstUsable(c.window->contentItem(), QStringLiteral("backButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(typesOf(sim.receivedMessages()).contains("end-session"), 10'000);
+        QTRY_VERIFY(!firstUsable(c.window->contentItem(), QStringLiteral("backButton")));
+        QTRY_VERIFY(showsText(c.window->contentItem(), QStringLiteral("Uređaji")));
+        QCOMPARE(typesOf(sim.receivedMessages()).count("end-session"), 1);
     }
 };
 
