@@ -167,9 +167,23 @@ void FileTransferManager::_onOffer(const Json& message)
         folder = _downloadDir ? _downloadDir() : QString();
     }
 
+    // A partial file just made on the disk thread. The engine may be gone
+    // before the answer comes back (the application closing while an offer
+    // is prepared); then nobody takes the file and it is removed again.
+    struct NewPart {
+        std::shared_ptr<QFile> file;
+        bool taken = false;
+        ~NewPart()
+        {
+            if (!taken && file) {
+                file->close();
+                QFile::remove(file->fileName());
+            }
+        }
+    };
     struct Prepared {
         QString localPath, partPath, error;
-        std::shared_ptr<QFile> file;
+        std::shared_ptr<NewPart> part;
     };
     _disk->run(
         this,
@@ -193,12 +207,14 @@ void FileTransferManager::_onOffer(const Json& message)
                 return p;
             }
             p.partPath = part.value();
-            p.file = std::make_shared<QFile>(p.partPath);
+            auto file = std::make_shared<QFile>(p.partPath);
             // Unbuffered: a full disk shows at the write that hits it.
-            if (!p.file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-                p.error = p.file->errorString();
-                p.file.reset();
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+                p.error = file->errorString();
+                return p;
             }
+            p.part = std::make_shared<NewPart>();
+            p.part->file = std::move(file);
             return p;
         },
         [this, t](Prepared p) {
@@ -214,13 +230,12 @@ void FileTransferManager::_onOffer(const Json& message)
             t->partPath = p.partPath;
             if (t->status != TransferStatus::waiting) {
                 // Cancelled or aborted while the file was being prepared.
-                _disk->post([file = std::move(p.file), part = p.partPath] {
-                    file->close();
-                    QFile::remove(part);
-                });
+                // Removed on the disk thread, where the last reference goes.
+                _disk->post([part = std::move(p.part)] {});
                 return;
             }
-            t->sink = std::move(p.file);
+            p.part->taken = true;
+            t->sink = p.part->file;
             _setRunning(*t);
             _sendJson(Json{{"type", "file-accept"}, {"tid", t->tid}});
         });
