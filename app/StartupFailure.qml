@@ -30,16 +30,24 @@ ApplicationWindow {
         anchors.margins: 24
         spacing: 14
 
-        RowLayout {
-            spacing: 12
+        // The icon beside the headline; the headline wraps in the rest of the
+        // width (a wrapping text inside a row layout keeps a stale height).
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: Math.max(headlineIcon.height, headline.implicitHeight)
             Icon {
+                id: headlineIcon
+                objectName: "headlineIcon"
                 name: "error_outline"
                 size: 28
                 color: Theme.error
             }
             Text {
+                id: headline
                 objectName: "headline"
-                Layout.fillWidth: true
+                x: headlineIcon.width + 12
+                width: parent.width - x
+                anchors.verticalCenter: lineCount > 1 ? undefined : headlineIcon.verticalCenter
                 text: "Remote Kalmeno ne može da se pokrene"
                 color: Theme.onSurface
                 font.pixelSize: 20
