@@ -69,10 +69,11 @@ QString FileTransferManager::_safeName(const QString& offered)
         if (c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c))
             c = QLatin1Char('_');
     }
-    // Trailing dots and spaces go (Windows drops them itself, so the stored
-    // name would not be the one reported).
+    // Trailing dots and white space go (Windows drops trailing dots and
+    // spaces itself, so the stored name would not be the one reported), until
+    // none is left: "x\u2029." loses its dot and then its separator.
     name = name.trimmed();
-    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
         name.chop(1);
     if (name.isEmpty())
         return kFallbackName;

@@ -340,6 +340,7 @@ private slots:
         QTest::newRow("NUL and controls") << QString::fromUtf16(u"a\u0000b\u0001\u001f.txt", 9) << "a_b__.txt";
         QTest::newRow("trailing dots") << "report..." << "report";
         QTest::newRow("trailing dots and spaces") << "report. . " << "report";
+        QTest::newRow("other white space under trailing dots") << QString::fromUtf16(u"izve\u0161taj\u2029.") << QString::fromUtf16(u"izve\u0161taj");
         QTest::newRow("only dots") << "..." << "fajl";
         QTest::newRow("dot dot") << ".." << "fajl";
         QTest::newRow("only spaces") << "   " << "fajl";
