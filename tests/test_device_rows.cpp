@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 const QDateTime kNow(QDate(2025, 3, 10), QTime(12, 0));
@@ -63,6 +65,77 @@ int rowOf(const DeviceRows& rows, const QString& key) { return keys(rows).indexO
 QVariantMap rowMap(const DeviceRows& rows, int row)
 {
     return rows.data(rows.index(row), DeviceRows::RowRole).toMap();
+}
+
+// Every row as the view reads it: key and texts.
+QList<QPair<QString, QVariantMap>> snapshot(const DeviceRows& rows)
+{
+    QList<QPair<QString, QVariantMap>> out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out.append({rows.keyAt(r), rowMap(rows, r)});
+    return out;
+}
+
+using Push = std::function<void(std::vector<Device>&)>;
+
+// Pushes that a merge into the previous order could get wrong, each checked
+// against the rows built from scratch for the same list.
+struct MergeCase {
+    const char* name;
+    QString search;
+    DeviceFilter filter;
+    std::vector<Push> pushes;
+};
+
+std::vector<MergeCase> mergeCases()
+{
+    auto title = [](int i, const QString& t) { return [=](std::vector<Device>& v) { v[i].displayName = t; }; };
+    return {
+        {"client changes to another group", {}, DeviceFilter::all,
+         {[](auto& v) { v[5].client = QStringLiteral("Zora"); }}},
+        {"last row of a group moves to the next group", {}, DeviceFilter::all,
+         {[](auto& v) { v[24].client = QStringLiteral("Pekara"); }}},  // offline, last of "Apoteka"
+        {"client changes to a new group", {}, DeviceFilter::all,
+         {[](auto& v) { v[5].client = QStringLiteral("Nova firma"); }}},
+        {"client to a group differing in case", {}, DeviceFilter::all,
+         {[](auto& v) { v[6].client = QStringLiteral("PEKARA"); }, [](auto& v) { v[10].client = QStringLiteral("pekara"); }}},
+        {"last of its group moves to another", {}, DeviceFilter::all,
+         {[](auto& v) { v[3].client = QStringLiteral("Samo jedan"); },
+          [](auto& v) { v[3].client = QStringLiteral("Apoteka"); }}},
+        {"client emptied and named as no client", {}, DeviceFilter::all,
+         {[](auto& v) { v[1].client.clear(); }, [](auto& v) { v[2].client = kNoClient; }}},
+        {"goes offline", {}, DeviceFilter::all, {[](auto& v) { v[1].online = false; }}},
+        {"comes online", {}, DeviceFilter::all, {[](auto& v) { v[3].online = true; }}},
+        {"name change moves it up and down", {}, DeviceFilter::all,
+         {title(13, QStringLiteral("AAA")), title(13, QStringLiteral("zzz")), title(13, QString())}},
+        {"equal titles ordered by id", {}, DeviceFilter::all,
+         {title(9, QStringLiteral("Kasa")), title(1, QStringLiteral("kasa")), title(5, QStringLiteral("KASA")),
+          [](auto& v) { v[5].online = false; v[9].note = QStringLiteral("x"); }}},
+        {"removed and added", {}, DeviceFilter::all,
+         {[](auto& v) { v.erase(v.begin() + 4); }, [](auto& v) { v.push_back(dev(200, QStringLiteral("Zora"), true)); }}},
+        {"removed, then re-added under the same id", {}, DeviceFilter::all,
+         {[](auto& v) { v.erase(v.begin() + 8); },
+          [](auto& v) { v.insert(v.begin(), dev(8, QStringLiteral("Druga firma"), false)); }}},
+        {"a whole group goes and comes back", {}, DeviceFilter::all,
+         {[](auto& v) { std::erase_if(v, [](const Device& d) { return d.client == u"Zora"; }); },
+          [](auto& v) { v.push_back(dev(300, QStringLiteral("Zora"), false)); }}},
+        {"relay order changes with one change", {}, DeviceFilter::all,
+         {[](auto& v) { std::reverse(v.begin(), v.end()); v[2].note = QStringLiteral("obrnuto"); }}},
+        {"search active while a push arrives", QStringLiteral("pek"), DeviceFilter::all,
+         {[](auto& v) { v[1].note = QStringLiteral("pekara u centru"); },  // now matches
+          [](auto& v) { v[5].client = QStringLiteral("Zora"); },           // no longer matches
+          [](auto& v) { v[13].online = false; },                           // matches and moves
+          [](auto& v) { v.push_back(dev(400, QStringLiteral("Pekara"), true)); }}},
+        {"online filter while devices go offline", {}, DeviceFilter::online,
+         {[](auto& v) { v[1].online = false; }, [](auto& v) { v[0].online = true; },
+          [](auto& v) {
+              for (Device& d : v)
+                  if (d.client == u"Zora")
+                      d.online = false;
+          }}},
+        {"offline filter while a device changes group", {}, DeviceFilter::offline,
+         {[](auto& v) { v[0].client = QStringLiteral("Nova firma"); }, [](auto& v) { v[0].online = true; }}},
+    };
 }
 
 // Every structural signal of a model, counted.
@@ -203,6 +276,39 @@ private slots:
         QCOMPARE(s.removed.count(), 1);
         QCOMPARE(s.removed[0][2].toInt() - s.removed[0][1].toInt(), 1);  // header and tile in one run
         QCOMPARE(keys(rows), expectedKeys(small, {}, DeviceFilter::all));
+    }
+
+    void mergedPushEqualsFullRebuild_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto cases = mergeCases();
+        for (int i = 0; i < int(cases.size()); ++i)
+            QTest::newRow(cases[std::size_t(i)].name) << i;
+    }
+    // A pushed list is merged into the previous order (one device at a time,
+    // found by binary search); the rows and their texts must be exactly those
+    // of the rows built from scratch for the same list, after every push.
+    void mergedPushEqualsFullRebuild()
+    {
+        QFETCH(int, index);
+        const MergeCase c = mergeCases()[std::size_t(index)];
+        DeviceRows merged;
+        QAbstractItemModelTester tester(&merged, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto v = fleet();
+        merged.update(v, c.search, c.filter, kNow);
+        Signals s(&merged);
+        for (std::size_t p = 0; p < c.pushes.size(); ++p) {
+            c.pushes[p](v);
+            merged.update(v, c.search, c.filter, kNow);
+            QVERIFY2(merged.lastUpdateMerged(), qPrintable(QStringLiteral("push %1").arg(p + 1)));
+            DeviceRows full;
+            full.update(v, c.search, c.filter, kNow);
+            QVERIFY(!full.lastUpdateMerged());
+            QCOMPARE(snapshot(merged), snapshot(full));
+            QCOMPARE(merged.visibleCount(), full.visibleCount());
+            QCOMPARE(keys(full), expectedKeys(v, c.search, c.filter));
+        }
+        QCOMPARE(s.reset.count(), 0);
     }
 
     // Random pushes, filters and searches: the rows always equal the rules,

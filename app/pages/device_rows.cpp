@@ -8,11 +8,41 @@ namespace {
 
 const QChar kGroupMark(0x01);
 
-QString groupName(const Device& d) { return d.client.isEmpty() ? kNoClient : d.client; }
+// Groups: "Bez klijenta" last, then by the lower-cased name; the exact text
+// breaks ties, so that the order is total.
+int compareGroups(const DeviceGroupKey& a, const DeviceGroupKey& b)
+{
+    if (&a == &b)
+        return 0;
+    if (a.none != b.none)
+        return a.none ? 1 : -1;
+    if (const int c = a.lower.compare(b.lower); c != 0)
+        return c;
+    return a.name.compare(b.name);
+}
+
+// Within a group: online first, then by title ignoring case; the id breaks
+// ties so that equal titles keep their places between updates.
+int compareDevices(const DeviceFacts& a, const DeviceFacts& b)
+{
+    if (a.device.online != b.device.online)
+        return a.device.online ? -1 : 1;
+    if (const int c = a.titleLower.compare(b.titleLower); c != 0)
+        return c;
+    return a.device.id.compare(b.device.id);
+}
+
+bool sortsBefore(const DeviceFacts* a, const DeviceFacts* b)
+{
+    if (const int c = compareGroups(*a->group, *b->group); c != 0)
+        return c < 0;
+    return compareDevices(*a, *b) < 0;
+}
 
 }  // namespace
 
-DeviceFacts::DeviceFacts(const Device& d) : device(d), titleLower(d.title().toLower())
+DeviceFacts::DeviceFacts(const Device& d, std::shared_ptr<const DeviceGroupKey> g)
+    : device(d), group(std::move(g)), titleLower(d.title().toLower())
 {
     // The fields the search looks in, each on its own line so that a query
     // never matches across two of them.
@@ -47,156 +77,317 @@ bool DeviceRows::sameRow(const Row& a, const Row& b)
 {
     if (a.device || b.device)
         return a.device == b.device || (a.device && b.device && a.device->device == b.device->device);
-    return a.client == b.client && a.online == b.online && a.count == b.count;
+    return a.group->name == b.group->name && a.online == b.online && a.count == b.count;
 }
 
-bool DeviceRows::_refreshFacts(const std::vector<Device>& devices)
+const QString& DeviceRows::rowKey(const Row& r) { return r.device ? r.device->device.id : r.group->key; }
+
+std::shared_ptr<const DeviceGroupKey> DeviceRows::_groupOf(const Device& d)
+{
+    const QString& name = d.client.isEmpty() ? kNoClient : d.client;
+    auto it = _groups.find(name);
+    if (it == _groups.end()) {
+        auto g = std::make_shared<DeviceGroupKey>();
+        g->name = name;
+        g->lower = name.toLower();
+        g->key = kGroupMark + name;
+        g->none = name == kNoClient;
+        it = _groups.insert(name, std::move(g));
+    }
+    return *it;
+}
+
+bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes)
 {
     const std::size_t n = devices.size();
-    // The usual push: the same devices in the same order, most of them unchanged.
-    std::size_t prefix = 0;
-    while (prefix < n && prefix < _facts.size() && _facts[prefix]->device == devices[prefix])
-        ++prefix;
-    if (prefix == n && n == _facts.size())
-        return false;
-
-    QHash<QString, std::size_t> previous;
-    previous.reserve(qsizetype(_facts.size() - prefix));
-    for (std::size_t k = prefix; k < _facts.size(); ++k)
-        previous.insert(_facts[k]->device.id, k);
+    // The usual push: the same devices in the same order, a few of them changed.
+    std::size_t same = 0;
     std::vector<std::shared_ptr<const DeviceFacts>> next;
+    for (; same < n && same < _facts.size(); ++same) {
+        const DeviceFacts& before = *_facts[same];
+        if (before.device == devices[same])
+            continue;
+        if (before.device.id != devices[same].id)
+            break;
+        if (next.empty())
+            next = _facts;
+        next[same] = std::make_shared<const DeviceFacts>(devices[same], _groupOf(devices[same]));
+        changes.push_back({&before, next[same].get()});
+    }
+    if (same == n && n == _facts.size()) {
+        if (next.empty())
+            return false;
+        _facts.swap(next);  // the previous facts live on in `next` until the rows are done
+        _retired = std::move(next);
+        return true;
+    }
+
+    // Devices came, went or changed places: match them by id.
+    changes.clear();
+    QHash<QString, std::size_t> previous;
+    previous.reserve(qsizetype(_facts.size()));
+    for (std::size_t k = 0; k < _facts.size(); ++k)
+        previous.insert(_facts[k]->device.id, k);
+    _uniqueIds = std::size_t(previous.size()) == _facts.size();
+    std::vector<bool> kept(_facts.size(), false);
+    QHash<QString, bool> seen;
+    seen.reserve(qsizetype(n));
+    next.clear();
     next.reserve(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        if (j < prefix) {
-            next.push_back(_facts[j]);
+    for (const Device& d : devices) {
+        if (seen.contains(d.id))
+            _uniqueIds = false;
+        seen.insert(d.id, true);
+        const auto it = previous.constFind(d.id);
+        if (it != previous.cend() && !kept[*it]) {
+            kept[*it] = true;
+            const auto& before = _facts[*it];
+            if (before->device == d) {
+                next.push_back(before);
+                continue;
+            }
+            next.push_back(std::make_shared<const DeviceFacts>(d, _groupOf(d)));
+            changes.push_back({before.get(), next.back().get()});
             continue;
         }
-        const auto it = previous.constFind(devices[j].id);
-        if (it != previous.cend() && _facts[*it]->device == devices[j])
-            next.push_back(_facts[*it]);
-        else
-            next.push_back(std::make_shared<const DeviceFacts>(devices[j]));
+        next.push_back(std::make_shared<const DeviceFacts>(d, _groupOf(d)));
+        changes.push_back({nullptr, next.back().get()});
     }
-    _facts = std::move(next);
+    for (std::size_t k = 0; k < _facts.size(); ++k) {
+        if (!kept[k])
+            changes.push_back({_facts[k].get(), nullptr});
+    }
+    _facts.swap(next);
+    _retired = std::move(next);
     return true;
+}
+
+bool DeviceRows::_shown(const DeviceFacts& f) const
+{
+    const bool online = f.device.online;
+    if ((_filter == DeviceFilter::online && !online) || (_filter == DeviceFilter::offline && online))
+        return false;
+    return f.matchesSearch(_query);
 }
 
 bool DeviceRows::update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
                         const QDateTime& now)
 {
     const QString query = search.trimmed().toLower();
-    const bool devicesChanged = _refreshFacts(devices);
+    std::vector<Change> changes;
+    const bool devicesChanged = _refreshFacts(devices, changes);
     const bool timeMoved = now != _now;
     _now = now;
-    if (_built && !devicesChanged && query == _query && filter == _filter) {
-        _lastEdits = {};
+    _merged = false;
+    _lastEdits = {};
+    const bool inputSame = query == _query && filter == _filter;
+    if (_built && !devicesChanged && inputSame) {
         if (timeMoved && !_rows.empty()) {
             rowsChanged(0, int(_rows.size()) - 1);  // durations and "seen ago" texts
             _lastEdits.changed = 1;
         }
         return false;
     }
-    _built = true;
-    _query = query;
-    _filter = filter;
 
-    // The visible devices and their groups.
-    using FactsPtr = const std::shared_ptr<const DeviceFacts>*;
-    std::vector<FactsPtr> visible;
-    visible.reserve(_facts.size());
-    for (const auto& f : _facts) {
-        const Device& d = f->device;
-        if ((filter == DeviceFilter::online && !d.online) || (filter == DeviceFilter::offline && d.online))
-            continue;
-        if (f->matchesSearch(query))
-            visible.push_back(&f);
-    }
-    _visibleCount = int(visible.size());
-
-    // Groups by exact client text, ordered by the lower-cased name with
-    // "Bez klijenta" last (exact text breaks ties, so the order is total).
-    QHash<QString, int> groupOf;
-    std::vector<QString> groups;
-    std::vector<int> groupIndex(visible.size());
-    for (std::size_t v = 0; v < visible.size(); ++v) {
-        const QString name = groupName((*visible[v])->device);
-        auto it = groupOf.find(name);
-        if (it == groupOf.end()) {
-            it = groupOf.insert(name, int(groups.size()));
-            groups.push_back(name);
+    // A few devices changed: each goes to its new place on its own, so that
+    // the cost follows the change and not the size of the fleet.
+    const std::size_t mergeLimit = std::max<std::size_t>(kMaxEdits, _facts.size() / 50);
+    if (_built && inputSame && _uniqueIds && changes.size() <= mergeLimit) {
+        _merged = true;
+        for (const Change& c : changes)
+            _merge(c);
+    } else {
+        if (devicesChanged || !_built) {
+            _order.clear();
+            _order.reserve(_facts.size());
+            for (const auto& f : _facts)
+                _order.push_back(f.get());
+            std::sort(_order.begin(), _order.end(), sortsBefore);
         }
-        groupIndex[v] = *it;
+        // A longer search text only hides rows: look among the shown ones.
+        const bool narrowing = _built && !devicesChanged && filter == _filter && !_query.isEmpty()
+                               && query.contains(_query);
+        _built = true;
+        _query = query;
+        _filter = filter;
+        _rebuildRows(narrowing);
     }
-    std::vector<int> groupOrder(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g)
-        groupOrder[g] = int(g);
-    std::vector<QString> groupLower(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g)
-        groupLower[g] = groups[g].toLower();
-    std::sort(groupOrder.begin(), groupOrder.end(), [&](int a, int b) {
-        const bool aNone = groups[std::size_t(a)] == kNoClient;
-        const bool bNone = groups[std::size_t(b)] == kNoClient;
-        if (aNone != bNone)
-            return bNone;
-        if (const int c = groupLower[std::size_t(a)].compare(groupLower[std::size_t(b)]); c != 0)
-            return c < 0;
-        return groups[std::size_t(a)] < groups[std::size_t(b)];
-    });
-    std::vector<int> rank(groups.size());
-    for (std::size_t r = 0; r < groupOrder.size(); ++r)
-        rank[std::size_t(groupOrder[r])] = int(r);
-
-    // Within a group: online first, then by title ignoring case; the id
-    // breaks ties so that equal titles keep their places between updates.
-    std::vector<std::pair<int, FactsPtr>> ordered(visible.size());
-    for (std::size_t v = 0; v < visible.size(); ++v)
-        ordered[v] = {rank[std::size_t(groupIndex[v])], visible[v]};
-    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        const DeviceFacts& fa = **a.second;
-        const DeviceFacts& fb = **b.second;
-        const Device& da = fa.device;
-        const Device& db = fb.device;
-        if (da.online != db.online)
-            return da.online;
-        if (const int c = fa.titleLower.compare(fb.titleLower); c != 0)
-            return c < 0;
-        return da.id < db.id;
-    });
-
-    std::vector<Row> next;
-    next.reserve(ordered.size() + groups.size());
-    std::size_t header = 0;
-    for (std::size_t v = 0; v < ordered.size(); ++v) {
-        if (v == 0 || ordered[v].first != ordered[v - 1].first) {
-            header = next.size();
-            Row h;
-            h.client = groups[std::size_t(groupOrder[std::size_t(ordered[v].first)])];
-            h.key = kGroupMark + h.client;
-            next.push_back(std::move(h));
-        }
-        Row r;
-        r.device = *ordered[v].second;
-        r.key = r.device->device.id;
-        const bool online = r.device->device.online;
-        next.push_back(std::move(r));
-        Row& h = next[header];
-        ++h.count;
-        if (online)
-            ++h.online;
-    }
-    replaceRows(_rows, std::move(next), [](const Row& r) -> const QString& { return r.key; }, &DeviceRows::sameRow);
+    _retired.clear();
     if (timeMoved && !_rows.empty()) {
         rowsChanged(0, int(_rows.size()) - 1);
         ++_lastEdits.changed;
     }
+    if (devicesChanged && _groups.size() > 2 * qsizetype(_facts.size()) + 64) {
+        // Client texts no device uses any more.
+        for (auto it = _groups.begin(); it != _groups.end();)
+            it = it->use_count() == 1 ? _groups.erase(it) : std::next(it);
+    }
     return devicesChanged;
+}
+
+void DeviceRows::_rebuildRows(bool narrowing)
+{
+    std::vector<const DeviceFacts*> candidates;
+    if (narrowing) {
+        candidates.reserve(_rows.size());
+        for (const Row& r : _rows) {
+            if (r.device)
+                candidates.push_back(r.device);
+        }
+    }
+    const std::vector<const DeviceFacts*>& from = narrowing ? candidates : _order;
+    std::vector<Row> next;
+    next.reserve(from.size() + 16);
+    std::size_t header = 0;
+    _visibleCount = 0;
+    for (const DeviceFacts* f : from) {
+        if (!_shown(*f))
+            continue;
+        ++_visibleCount;
+        if (next.empty() || compareGroups(*next[header].group, *f->group) != 0) {
+            header = next.size();
+            next.push_back(Row{nullptr, f->group.get(), 0, 0});
+        }
+        next.push_back(Row{f, f->group.get(), 0, 0});
+        ++next[header].count;
+        if (f->device.online)
+            ++next[header].online;
+    }
+    replaceRows(_rows, std::move(next), &DeviceRows::rowKey, &DeviceRows::sameRow);
+}
+
+int DeviceRows::_lowerBound(const Row& probe, int hole) const
+{
+    // Headers sort before their group's devices.
+    auto before = [&](const Row& r) {
+        if (const int c = compareGroups(*r.group, *probe.group); c != 0)
+            return c < 0;
+        if (!r.device || !probe.device)
+            return !r.device && probe.device;
+        return compareDevices(*r.device, *probe.device) < 0;
+    };
+    int lo = 0;
+    int hi = int(_rows.size()) - (hole >= 0 ? 1 : 0);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int at = hole >= 0 && mid >= hole ? mid + 1 : mid;
+        if (before(_rows[std::size_t(at)]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int DeviceRows::_headerRow(const DeviceGroupKey& group) const
+{
+    return _lowerBound(Row{nullptr, &group, 0, 0}, -1);
+}
+
+void DeviceRows::_insertRows(int at, std::initializer_list<Row> rows)
+{
+    beginInsertRows(QModelIndex(), at, at + int(rows.size()) - 1);
+    _rows.insert(_rows.begin() + at, rows);
+    endInsertRows();
+    ++_lastEdits.inserted;
+}
+
+void DeviceRows::_removeRows(int first, int last)
+{
+    beginRemoveRows(QModelIndex(), first, last);
+    _rows.erase(_rows.begin() + first, _rows.begin() + last + 1);
+    endRemoveRows();
+    ++_lastEdits.removed;
+}
+
+void DeviceRows::_merge(const Change& c)
+{
+    if (c.before) {
+        const auto it = std::lower_bound(_order.begin(), _order.end(), c.before, sortsBefore);
+        _order.erase(it);
+    }
+    if (c.after)
+        _order.insert(std::upper_bound(_order.begin(), _order.end(), c.after, sortsBefore), c.after);
+
+    const bool wasShown = c.before && _shown(*c.before);
+    const bool shown = c.after && _shown(*c.after);
+    _visibleCount += int(shown) - int(wasShown);
+    // The device's current row, taken out of the order while it finds its place.
+    int hole = wasShown ? _lowerBound(Row{c.before, c.before->group.get(), 0, 0}, -1) : -1;
+    Q_ASSERT(hole < 0 || _rows[std::size_t(hole)].device == c.before);
+    const bool sameGroup = wasShown && shown && compareGroups(*c.before->group, *c.after->group) == 0;
+
+    if (wasShown && !sameGroup) {
+        // It leaves its group; the header goes with the group's last device.
+        const int h = _headerRow(*c.before->group);
+        Row& header = _rows[std::size_t(h)];
+        --header.count;
+        header.online -= c.before->device.online ? 1 : 0;
+        if (header.count == 0) {
+            if (!shown)
+                return _removeRows(h, hole);  // the header is right above its only row
+            _removeRows(h, h);
+            --hole;
+        } else {
+            _changed(h);
+            if (!shown)
+                return _removeRows(hole, hole);
+        }
+    } else if (sameGroup && c.before->device.online != c.after->device.online) {
+        const int h = _headerRow(*c.after->group);
+        _rows[std::size_t(h)].online += c.after->device.online ? 1 : -1;
+        _changed(h);
+    }
+    if (!shown)
+        return;
+
+    const Row placed{c.after, c.after->group.get(), 0, 0};
+    if (!sameGroup) {
+        // It joins a group: an existing header counts it, or a new header
+        // comes with it.
+        const int k = _lowerBound(Row{nullptr, c.after->group.get(), 0, 0}, hole);
+        const int at = hole >= 0 && k >= hole ? k + 1 : k;  // the row now at virtual place k
+        const bool exists = at < int(_rows.size()) && !_rows[std::size_t(at)].device
+                            && compareGroups(*_rows[std::size_t(at)].group, *c.after->group) == 0;
+        const int online = c.after->device.online ? 1 : 0;
+        if (exists) {
+            _rows[std::size_t(at)].count += 1;
+            _rows[std::size_t(at)].online += online;
+            _changed(at);
+        } else if (hole < 0) {
+            return _insertRows(at, {Row{nullptr, c.after->group.get(), online, 1}, placed});
+        } else {
+            _insertRows(at, {Row{nullptr, c.after->group.get(), online, 1}});
+            if (at <= hole)
+                ++hole;
+        }
+    }
+    const int k = _lowerBound(placed, hole);
+    if (hole < 0)
+        return _insertRows(k, {placed});
+    const int dest = k <= hole ? k : k + 1;
+    if (dest != hole && dest != hole + 1) {
+        beginMoveRows(QModelIndex(), hole, hole, QModelIndex(), dest);
+        if (hole < k)
+            std::rotate(_rows.begin() + hole, _rows.begin() + hole + 1, _rows.begin() + k + 1);
+        else
+            std::rotate(_rows.begin() + k, _rows.begin() + hole, _rows.begin() + hole + 1);
+        endMoveRows();
+        ++_lastEdits.moved;
+    }
+    _rows[std::size_t(k)] = placed;
+    _changed(k);
+}
+
+void DeviceRows::_changed(int row)
+{
+    rowsChanged(row, row);
+    ++_lastEdits.changed;
 }
 
 QString DeviceRows::keyAt(int row) const
 {
-    return row >= 0 && row < int(_rows.size()) ? _rows[std::size_t(row)].key : QString();
+    return row >= 0 && row < int(_rows.size()) ? rowKey(_rows[std::size_t(row)]) : QString();
 }
 
 int DeviceRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
@@ -211,10 +402,11 @@ QVariant DeviceRows::data(const QModelIndex& index, int role) const
     if (role != RowRole)
         return {};
     if (!row.device) {
+        const DeviceGroupKey& g = *row.group;
         return QVariantMap{{QStringLiteral("kind"), QStringLiteral("group")},
-                           {QStringLiteral("client"), row.client},
-                           {QStringLiteral("icon"), row.client == kNoClient ? QStringLiteral("help_outline")
-                                                                           : QStringLiteral("business")},
+                           {QStringLiteral("client"), g.name},
+                           {QStringLiteral("icon"), g.none ? QStringLiteral("help_outline")
+                                                           : QStringLiteral("business")},
                            {QStringLiteral("countText"), QString::number(row.online) + QStringLiteral(" / ")
                                                              + QString::number(row.count)
                                                              + QStringLiteral(" online")}};

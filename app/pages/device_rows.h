@@ -1,9 +1,16 @@
 #pragma once
 // The device list as rows for the view: a header row per client group, then
 // that group's devices. An update with the relay's current devices changes
-// only the rows that differ (see StableRowsModel), so that the list keeps
-// its place across the 20 s redraw and every list the relay pushes. The
-// tiles' texts are made only for the rows on screen.
+// only the rows that differ, so that the list keeps its place across the
+// 20 s redraw and every list the relay pushes. The tiles' texts are made
+// only for the rows on screen.
+//
+// All devices are kept sorted (group, online first, title ignoring case, id).
+// A pushed list in which a few devices changed, came or went is merged into
+// that order: each such device is found by binary search and moved, inserted
+// or removed on its own, its group's header adjusted in place. A new search
+// or filter is one pass over the sorted devices (no sort), or over the shown
+// rows when the text only grew; its rows go through StableRowsModel.
 
 #include "models.h"
 #include "pages/devices_view.h"
@@ -17,16 +24,25 @@
 #include <memory>
 #include <vector>
 
+// A client group as the order reads it, one per exact client text.
+struct DeviceGroupKey {
+    QString name;   // the client, or "Bez klijenta"
+    QString lower;  // for the order, which ignores case
+    QString key;    // the header row's key: the name after a 0x01 character
+    bool none = false;  // "Bez klijenta" goes last
+};
+
 // One version of a device with what the order and the search read, made
 // once per version: unchanged devices keep theirs from list to list.
 struct DeviceFacts {
     Device device;
+    std::shared_ptr<const DeviceGroupKey> group;
     // Lower-cased title, for the order within a group.
     QString titleLower;
     // The searched texts in lower case, one per line (see matchesSearch).
     QString searchText;
 
-    explicit DeviceFacts(const Device& d);
+    DeviceFacts(const Device& d, std::shared_ptr<const DeviceGroupKey> group);
     // `query` is trimmed and lower-case already.
     bool matchesSearch(const QString& query) const;
 };
@@ -51,27 +67,56 @@ public:
     int visibleCount() const { return _visibleCount; }
     // Key of a row: the device id, or the group name after a 0x01 character.
     QString keyAt(int row) const;
+    // Whether the last update merged the changed devices into the previous
+    // order (true) or rebuilt the rows from the whole list (tests, benchmark).
+    bool lastUpdateMerged() const { return _merged; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    // Small and plain, so that moving rows around is a memory move.
     struct Row {
-        QString key;
-        std::shared_ptr<const DeviceFacts> device;  // null for a group header
-        QString client;  // group header: name
+        const DeviceFacts* device = nullptr;  // null for a group header
+        const DeviceGroupKey* group = nullptr;
         int online = 0;  // group header: visible online devices
         int count = 0;   // group header: visible devices
     };
+    // A device that changed, came (no `before`) or went (no `after`).
+    struct Change {
+        const DeviceFacts* before = nullptr;
+        const DeviceFacts* after = nullptr;
+    };
     static bool sameRow(const Row& a, const Row& b);
-    bool _refreshFacts(const std::vector<Device>& devices);
+    static const QString& rowKey(const Row& r);
+
+    std::shared_ptr<const DeviceGroupKey> _groupOf(const Device& d);
+    // New facts for the devices; `changes` lists what differs from the
+    // previous list. False when nothing differs.
+    bool _refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes);
+    bool _shown(const DeviceFacts& f) const;
+    void _rebuildRows(bool narrowing);
+    void _merge(const Change& c);
+    // Index among the rows, the row at `hole` left out (-1: none), where a
+    // row sorting as `probe` belongs.
+    int _lowerBound(const Row& probe, int hole) const;
+    int _headerRow(const DeviceGroupKey& group) const;
+    void _insertRows(int at, std::initializer_list<Row> rows);
+    void _removeRows(int first, int last);
+    void _changed(int row);
 
     std::vector<std::shared_ptr<const DeviceFacts>> _facts;  // in the relay's order
+    // The previous facts, alive until the rows no longer point at them.
+    std::vector<std::shared_ptr<const DeviceFacts>> _retired;
+    std::vector<const DeviceFacts*> _order;  // all devices, sorted as the rows
     std::vector<Row> _rows;
+    QHash<QString, std::shared_ptr<const DeviceGroupKey>> _groups;
     QString _query;
     DeviceFilter _filter = DeviceFilter::all;
     QDateTime _now;
     bool _built = false;
+    bool _uniqueIds = true;
+    bool _merged = false;
     int _visibleCount = 0;
 };
