@@ -1,5 +1,7 @@
 #include "models.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -48,9 +50,35 @@ QDateTime localTime(const QDate& date, const QTime& time)
     return asUtc.addSecs(-before).toLocalTime();
 }
 
+// A time text's parts, before they become a local time.
+struct IsoTime {
+    enum Kind { dateOnly, local, zoned };
+    QDate date;
+    QTime time;
+    Kind kind = dateOnly;
+    int offsetSec = 0;  // zoned: the text's offset from UTC
+
+    // The same for equal instants of the same kind, without asking the
+    // system's zone (unlike anything in local time).
+    qint64 key() const
+    {
+        return (QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - qint64(offsetSec) * 1000) * 4 + kind;
+    }
+
+    QDateTime toLocal() const
+    {
+        switch (kind) {
+        case dateOnly: return date.startOfDay();
+        case local: return localTime(date, time);
+        case zoned: break;
+        }
+        return QDateTime(date, time, Qt::UTC).addSecs(-offsetSec).toLocalTime();
+    }
+};
+
 // "YYYY-MM-DD" then optionally ("T" | " ") "HH:MM[:SS[.fraction]]" and a zone
 // "Z", "±hh:mm", "±hhmm" or "±hh". Without a zone the text is local time.
-std::optional<QDateTime> parseIso(const QString& s)
+std::optional<IsoTime> parseIso(const QString& s)
 {
     const int year = digits(s, 0, 4);
     const int month = digits(s, 5, 2);
@@ -61,7 +89,7 @@ std::optional<QDateTime> parseIso(const QString& s)
     if (!date.isValid())
         return std::nullopt;
     if (s.size() == 10)
-        return date.startOfDay();
+        return IsoTime{date, QTime(0, 0), IsoTime::dateOnly, 0};
 
     qsizetype pos = 10;
     const QChar sep = s.at(pos);
@@ -99,7 +127,7 @@ std::optional<QDateTime> parseIso(const QString& s)
         return std::nullopt;
 
     if (pos == s.size())
-        return localTime(date, time);
+        return IsoTime{date, time, IsoTime::local, 0};
 
     int offsetSec = 0;
     const QChar z = s.at(pos);
@@ -125,7 +153,22 @@ std::optional<QDateTime> parseIso(const QString& s)
     }
     if (pos != s.size())
         return std::nullopt;
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSec).toLocalTime();
+    return IsoTime{date, time, IsoTime::zoned, offsetSec};
+}
+
+std::optional<IsoTime> isoOf(const Json* value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const QString text = wire::toQString(*value);
+    if (text.isEmpty())
+        return std::nullopt;
+    return parseIso(text);
+}
+
+std::optional<QDateTime> validOnly(const QDateTime& t)
+{
+    return t.isValid() ? std::optional<QDateTime>(t) : std::nullopt;
 }
 
 // ---- reading records --------------------------------------------------------
@@ -135,7 +178,7 @@ std::optional<QDateTime> parseIso(const QString& s)
 // exception: what cannot be read as a time is no time.
 class FieldReader {
 public:
-    explicit FieldReader(const Json& object) : _object(object)
+    FieldReader(const Json& object, LocalTimeMemo* times) : _object(object), _times(times)
     {
         if (!object.is_object())
             _error = QStringLiteral("zapis nije objekat");
@@ -200,7 +243,11 @@ public:
 
     // A time that cannot be read, a text parseTime does not understand or a
     // value of another JSON type alike, is simply no time.
-    std::optional<QDateTime> optTime(const char* key) { return parseTime(wire::member(_object, key)); }
+    std::optional<QDateTime> optTime(const char* key)
+    {
+        const Json* v = wire::member(_object, key);
+        return _times ? _times->parse(v) : parseTime(v);
+    }
 
     QDateTime time(const char* key)
     {
@@ -227,6 +274,7 @@ private:
     }
 
     const Json& _object;
+    LocalTimeMemo* _times;
     QString _error;
 };
 
@@ -244,19 +292,45 @@ std::optional<T> finish(const FieldReader& r, T record, QString* error)
 
 std::optional<QDateTime> parseTime(const Json* value)
 {
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return parseTime(wire::toQString(*value));
+    const auto iso = isoOf(value);
+    return iso ? validOnly(iso->toLocal()) : std::nullopt;
 }
 
 std::optional<QDateTime> parseTime(const QString& text)
 {
-    if (text.isEmpty())
+    const auto iso = text.isEmpty() ? std::nullopt : parseIso(text);
+    return iso ? validOnly(iso->toLocal()) : std::nullopt;
+}
+
+void LocalTimeMemo::beginList()
+{
+    // A new system zone gives other local times for the same instants.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    if (zone != _zone || offset != _offsetNow) {
+        _zone = zone;
+        _offsetNow = offset;
+        _current.clear();
+    }
+    _previous.clear();
+    _previous.swap(_current);
+}
+
+std::optional<QDateTime> LocalTimeMemo::parse(const Json* value)
+{
+    const auto iso = isoOf(value);
+    if (!iso)
         return std::nullopt;
-    auto t = parseIso(text);
-    if (!t || !t->isValid())
-        return std::nullopt;
-    return t;
+    const qint64 key = iso->key();
+    if (const auto it = _current.find(key); it != _current.end())
+        return validOnly(it->second);
+    QDateTime t;
+    if (const auto it = _previous.find(key); it != _previous.end())
+        t = it->second;
+    else
+        t = iso->toLocal();
+    _current.emplace(key, t);
+    return validOnly(t);
 }
 
 QString endReasonLabel(const std::optional<QString>& code)
@@ -279,9 +353,9 @@ QString endReasonLabel(const std::optional<QString>& code)
     return *code;
 }
 
-std::optional<Device> Device::fromJson(const Json& object, QString* error)
+std::optional<Device> Device::fromJson(const Json& object, QString* error, LocalTimeMemo* times)
 {
-    FieldReader r(object);
+    FieldReader r(object, times);
     Device d;
     if (r.ok()) {
         d.id = r.string("id");
@@ -324,7 +398,7 @@ SessionRecord SessionRecord::withDevice(const Device* device) const
 
 std::optional<SessionRecord> SessionRecord::fromJson(const Json& object, QString* error)
 {
-    FieldReader r(object);
+    FieldReader r(object, nullptr);
     SessionRecord s;
     if (r.ok()) {
         s.id = r.string("id");
@@ -343,7 +417,7 @@ std::optional<SessionRecord> SessionRecord::fromJson(const Json& object, QString
 
 std::optional<RelayEvent> RelayEvent::fromJson(const Json& object, QString* error)
 {
-    FieldReader r(object);
+    FieldReader r(object, nullptr);
     RelayEvent e;
     if (r.ok()) {
         e.ts = r.time("ts");

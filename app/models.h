@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
 
 // An ISO-8601 date or date-time ("2025-03-05", "2025-03-05T08:07:09.123Z",
 // "+01:00" / "+0100" offsets) as local time; no zone means local time.
@@ -17,6 +18,25 @@
 // local time of the repeated autumn hour is its first occurrence.
 std::optional<QDateTime> parseTime(const Json* value);
 std::optional<QDateTime> parseTime(const QString& text);
+
+// Local times of one list after another. Turning a time into local time
+// asks the system's zone on every call (on Linux a look at /etc/localtime
+// each time), most of the cost of reading a long list; an instant that the
+// previous list held is taken from there instead. Everything is forgotten
+// when the system's zone or its offset now changes.
+class LocalTimeMemo {
+public:
+    // Before each list: keeps only what the previous list read.
+    void beginList();
+    // parseTime, remembered.
+    std::optional<QDateTime> parse(const Json* value);
+
+private:
+    std::unordered_map<qint64, QDateTime> _current;
+    std::unordered_map<qint64, QDateTime> _previous;
+    QByteArray _zone;
+    int _offsetNow = 0;
+};
 
 // Serbian label of a session's end reason; unknown codes are shown as they are.
 QString endReasonLabel(const std::optional<QString>& code);
@@ -46,7 +66,9 @@ struct Device {
     const QString& title() const { return displayName.isEmpty() ? name : displayName; }
 
     // Nothing when the object breaks the rules; `error` then says why.
-    static std::optional<Device> fromJson(const Json& object, QString* error = nullptr);
+    // `times` (optional) remembers local times from one list to the next.
+    static std::optional<Device> fromJson(const Json& object, QString* error = nullptr,
+                                          LocalTimeMemo* times = nullptr);
 };
 
 struct SessionRecord {

@@ -412,8 +412,9 @@ void RelayClient::_onList(const Json& message)
         return;
     std::vector<Device> devices;
     devices.reserve(agents->size());
+    _listTimes.beginList();
     for (const Json& element : *agents) {
-        auto device = Device::fromJson(element);
+        auto device = Device::fromJson(element, nullptr, &_listTimes);
         if (!device)
             return;
         devices.push_back(std::move(*device));

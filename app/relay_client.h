@@ -149,6 +149,7 @@ private:
     Clock& _clock;
     RelayState _state = RelayState::disconnected;
     std::vector<Device> _devices;
+    LocalTimeMemo _listTimes;  // the times of the last "list", read once
     std::optional<QString> _sessionDeviceId;
     std::optional<QDateTime> _connectedAt;
     std::optional<QString> _lastError;
