@@ -24,13 +24,16 @@ Row {
 
     Repeater {
         id: segments
-        model: seg.labels
+        // By count, so that new label texts (counts that change with every
+        // pushed list) update the segments in place instead of remaking
+        // them, which would also drop the keyboard focus.
+        model: seg.labels.length
         // A radio button to screen readers (its role and checked state come
         // from the control itself); drawn as a segment, without indicator.
         RadioButton {
             id: button
-            required property string modelData
             required property int index
+            readonly property string modelData: seg.labels[index] ?? ""
             readonly property bool selected: seg.currentIndex === index
             readonly property string iconName: seg.icons[index] || ""
             implicitHeight: 40

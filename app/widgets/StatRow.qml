@@ -13,10 +13,11 @@ Item {
     implicitHeight: lines * cardHeight + Math.max(0, lines - 1) * 12
 
     Repeater {
-        model: row.cards
+        // By count: new figures update the cards in place, not remake them.
+        model: row.cards.length
         StatCard {
-            required property var modelData
             required property int index
+            readonly property var modelData: row.cards[index] ?? ({})
             x: (index % row.columns) * (row.cardWidth + 12)
             y: Math.floor(index / row.columns) * (row.cardHeight + 12)
             width: row.cardWidth
