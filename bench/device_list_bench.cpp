@@ -88,8 +88,9 @@ Fleet makeFleet(int n, QRandomGenerator& rng, const std::vector<bool>& online)
     return f;
 }
 
-// What the connection does with a "list" text: decode, then read each record.
-std::vector<Device> readList(const QByteArray& text)
+// What the connection does with a "list" text: decode, then read each record
+// (with the times the previous list held, when `times` is given).
+std::vector<Device> readList(const QByteArray& text, LocalTimeMemo* times = nullptr)
 {
     std::vector<Device> out;
     const auto message = wire::decodeObject(text);
@@ -97,8 +98,10 @@ std::vector<Device> readList(const QByteArray& text)
     if (!agents)
         return out;
     out.reserve(agents->size());
+    if (times)
+        times->beginList();
     for (const Json& a : *agents) {
-        if (auto d = Device::fromJson(a))
+        if (auto d = Device::fromJson(a, nullptr, times))
             out.push_back(std::move(*d));
     }
     return out;
@@ -226,6 +229,30 @@ void runSize(int n)
 
     std::printf("\n%d devices (plain pass %.3f ms)\n", n, base);
     line("read the pushed list (wire)", time(5, nullptr, [&] { sink += readList(fleet.text).size(); }), base);
+    {
+        LocalTimeMemo times;
+        readList(fleet.text, &times);
+        line("read it again, times known", time(5, nullptr, [&] { sink += readList(fleet.text, &times).size(); }),
+             base);
+    }
+    // Where reading goes: the JSON parse, the records from parsed JSON, and
+    // within the records the times (text to local time).
+    line("  of which: JSON parse", time(5, nullptr, [&] { sink += wire::decodeObject(fleet.text)->size(); }), base);
+    {
+        const Json& agents = fleet.list["agents"];
+        line("  of which: records from JSON", time(5, nullptr, [&] {
+                 for (const Json& a : agents)
+                     sink += Device::fromJson(a) ? 1 : 0;
+             }),
+             base);
+        line("    of which: times", time(5, nullptr, [&] {
+                 for (const Json& a : agents) {
+                     for (const char* key : {"onlineSince", "lastSeen", "firstSeen", "sessionStart"})
+                         sink += parseTime(wire::member(a, key)) ? 1 : 0;
+                 }
+             }),
+             base);
+    }
 
     // ---- before: every redraw made a new array of row maps ----
     {
