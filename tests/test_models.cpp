@@ -502,6 +502,44 @@ private slots:
         QCOMPARE(first->toMSecsSinceEpoch(), utc(2024, 10, 27, 0, 0).toMSecsSinceEpoch());
     }
 
+    // The connection reads the times of one list after another through a
+    // memo: every answer must be parseTime's, whatever was read before, in
+    // whichever order; the same digits with and without a zone are other
+    // instants.
+    void rememberedTimesAreParseTimesAnswers()
+    {
+        const QStringList texts{u"2025-03-05T08:07:09Z"_qs,     u"2025-03-05T08:07:09"_qs,
+                                u"2025-03-05T09:07:09+01:00"_qs, u"2025-03-05"_qs,
+                                u"2025-03-05T00:00"_qs,          u"2024-10-27T02:30:00"_qs,
+                                u"2024-10-27T03:30:00"_qs,       u"2024-10-27T00:30:00Z"_qs,
+                                u"2025-03-30T02:30:00"_qs,       u"2025-03-30"_qs,
+                                u"2025-02-30"_qs,                u"juče"_qs,
+                                QString()};
+        std::vector<Json> values;
+        for (const QString& t : texts)
+            values.push_back(t.toStdString());
+        values.push_back(Json(1741161600));
+        values.push_back(Json(true));
+        LocalTimeMemo memo;
+        auto check = [&](const Json& v) {
+            const auto expected = ::parseTime(&v);
+            const auto got = memo.parse(&v);
+            QCOMPARE(got.has_value(), expected.has_value());
+            if (got) {
+                QCOMPARE(got->toMSecsSinceEpoch(), expected->toMSecsSinceEpoch());
+                QCOMPARE(got->offsetFromUtc(), expected->offsetFromUtc());
+                QCOMPARE(got->timeSpec(), Qt::LocalTime);
+            }
+        };
+        for (int list = 0; list < 3; ++list) {
+            memo.beginList();
+            for (std::size_t i = 0; i < values.size(); ++i)
+                check(values[list == 1 ? values.size() - 1 - i : i]);
+            for (std::size_t i = 0; i < values.size(); i += 2)  // again within the list
+                check(values[i]);
+        }
+    }
+
     void sessionStartInTheSkippedHourIsKept()
     {
         auto s = SessionRecord::fromJson(parse(R"({"id":"s","deviceId":"d","start":"2025-03-30T02:30:00"})"));
