@@ -57,11 +57,17 @@ void SocketPacer::_watch(QWebSocket* socket)
     QObject::disconnect(_written);
     _watched = socket;
     _written = QObject::connect(socket, &QWebSocket::bytesWritten, this, [this] {
+        if (_waiting.empty())
+            return;
         // Once Qt's buffer is empty the rest is in the kernel: poll from here.
-        if (_watched && _watched->bytesToWrite() == 0)
-            _poll.start(1);
-        else
+        // A look already due is left to come: restarting it on every write
+        // (each mouse move is one) would put it off for as long as input flows.
+        if (_watched && _watched->bytesToWrite() == 0) {
+            if (!_poll.isActive())
+                _poll.start(1);
+        } else {
             _wakeAll();
+        }
     });
 }
 

@@ -2,7 +2,7 @@
 // loopback, through RelayClient and the transfer engine: listings, downloads
 // and uploads compared byte for byte, a folder as a ZIP that opens, the
 // remote user's file, every fault of the simulator ending with its text and
-// no partial file.
+// no partial file, and the send budget holding on a slow link.
 #include "file_transfer.h"
 #include "platform/known_folders.h"
 #include "relay_client.h"
@@ -270,6 +270,34 @@ private slots:
         QVERIFY(p.noPartialFiles());
         if (t->direction == TransferDirection::download)
             QCOMPARE(p.filesOnDisk(), QStringList());
+    }
+
+    void uploadOnASlowLinkKeepsTheSendQueueShort()
+    {
+        Peer p([](RelaySimOptions& o) { o.linkBitsPerSec = 20'000'000; });
+        QVERIFY(p.open());
+        const QString local = QDir(p.tmp.path()).filePath("veliki");
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pattern(3 * 1048576, 5));
+        f.close();
+        const auto t = p.files().upload(UploadSource::fromPath(local).take(), QStringLiteral("C:\\Prenos"));
+        // 3 MiB take about 1.3 s at 20 Mbit/s; the limit only ends a hang.
+        QElapsedTimer running;
+        running.start();
+        std::int64_t worst = 0;
+        while (t->isActive() && running.elapsed() < 60'000) {
+            QTest::qWait(2);
+            p.client.sendInput(Json{{"kind", "move"}, {"x", 0.5}, {"y", 0.5}});
+            worst = std::max(worst, p.client.sendQueueBytes());
+        }
+        QVERIFY2(t->status == TransferStatus::done,
+                 qPrintable(QStringLiteral("sent %1, acknowledged %2 of %3 after %4 ms")
+                                .arg(t->doneBytes).arg(t->ackedBytes).arg(t->size).arg(running.elapsed())));
+        QCOMPARE(p.sim->agentFileSha256(p.device, *t->path).value(), sha256Of(local));
+        // The upload alone may queue up to its budget; the input messages add a little.
+        QVERIFY2(worst <= FileTransferManager::kSendBudget + 4096, qPrintable(QString::number(worst)));
+        QVERIFY(worst > 0);
     }
 };
 

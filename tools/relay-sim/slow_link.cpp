@@ -31,9 +31,13 @@ void carry(QTcpSocket* from, QTcpSocket* to, double& credit)
 {
     // The far side must take it: nothing piles up inside the link.
     if (to->bytesToWrite() >= SlowLink::kBufferBytes) return;
-    const qint64 n = std::min<qint64>(qint64(credit), from->bytesAvailable());
-    if (n <= 0) return;
-    const QByteArray bytes = from->read(n);
+    // Ask for the whole credit, not only what is buffered: once its small
+    // read buffer is full the socket stops reading from the kernel, and only
+    // a read that wants more than the buffer holds makes it read again.
+    // Asking for no more than bytesAvailable() would stall the link for good
+    // the first time the buffer filled.
+    const QByteArray bytes = from->read(qint64(credit));
+    if (bytes.isEmpty()) return;
     to->write(bytes);
     credit -= double(bytes.size());
 }
