@@ -47,6 +47,8 @@
 
 #include <turbojpeg.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -167,7 +169,11 @@ private:
 
     void _pump()
     {
-        while (_sent < _total && double(_clock.nsecsElapsed()) >= _sent * _periodNs) {
+        // A console that falls behind (a busy machine) makes frames wait here,
+        // not pile up in this sender's socket buffer, which shares the
+        // process (and its resident memory) with the console.
+        while (_sent < _total && double(_clock.nsecsElapsed()) >= _sent * _periodNs
+               && _peer->bytesToWrite() < kMaxBacklog) {
             _peer->sendBinaryMessage(_frames[std::size_t(_sent) % _frames.size()]);
             ++_sent;
         }
@@ -180,6 +186,7 @@ private:
 
     std::vector<QByteArray> _frames;
     double _periodNs;
+    static constexpr qint64 kMaxBacklog = 2 * 1024 * 1024;
     qint64 _total;
     bool _relay;
     qint64 _sent = 0;
@@ -221,9 +228,12 @@ int runTable(const QStringList& sizes, const QStringList& passOn)
     return failures == 0 ? 0 : 1;
 }
 
-// Resident memory of this process in KiB (VmRSS), 0 when unknown.
+// Resident memory of this process in KiB (VmRSS), 0 when unknown. Freed
+// heap memory is handed back first: glibc keeps what a busy moment freed,
+// and the figure is meant to be the memory in use, not its high-water mark.
 qint64 residentKiB()
 {
+    malloc_trim(0);
     QFile f("/proc/self/status");
     if (!f.open(QIODevice::ReadOnly))
         return 0;
@@ -418,6 +428,7 @@ int main(int argc, char** argv)
     // Resident memory (KiB) at the first frame, after warm-up, in the middle and at the end.
     const qint64 warmUpAt = std::min<qint64>(std::max<qint64>(1000, expected / 50), expected);
     qint64 rssStart = 0, rssWarm = 0, rssMiddle = 0, rssEnd = 0;
+    std::vector<qint64> rssTenths;  // at every tenth of the run
     QElapsedTimer streamClock, frameClock;
     double cpu0 = 0, senderCpu0 = 0, frameCpu0 = 0;
     qint64 shown0 = 0;
@@ -440,6 +451,8 @@ int main(int argc, char** argv)
                 rssMiddle = residentKiB();
             if (received == expected)
                 rssEnd = residentKiB();
+            if (expected >= 10 && received % (expected / 10) == 0)
+                rssTenths.push_back(residentKiB());
         }
         if (viaSim && received % 5 == 1 && sample.size() < 120)
             sample.push_back(jpeg);
@@ -544,6 +557,10 @@ int main(int argc, char** argv)
                     "middle %.1f MiB, end %.1f MiB; growth after warm-up %.1f MiB (end / warm-up %.3f)\n",
                     mib(rssStart), (long long)warmUpAt, mib(rssWarm), mib(rssMiddle), mib(rssEnd),
                     mib(rssEnd - rssWarm), double(rssEnd) / double(std::max<qint64>(rssWarm, 1)));
+        std::printf("resident memory at each tenth of the run (MiB):");
+        for (qint64 kib : rssTenths)
+            std::printf(" %.1f", mib(kib));
+        std::printf("\n");
     }
     std::printf("bare TurboJPEG decode: %.2f ms CPU a frame (1/2 scale: %.2f ms)\n", base.fullCpuMs, base.halfCpuMs);
     std::printf("console CPU (whole process but the sender thread, %.2f s): %.2f ms a received frame = %.2fx the "
