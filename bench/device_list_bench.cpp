@@ -356,6 +356,22 @@ void runSize(int n)
 
         const QStringList keys = keystrokes();
         int k = 0;
+        // Each keystroke on its own: the model's share (the search and the
+        // signals), the view's (layout, delegates), and what the rows did.
+        std::printf("  keystrokes (model ms / view ms / rows / removes, inserts, moves, changes; whole = "
+                    "all rows replaced in one remove and one insert):\n");
+        for (const QString& key : keys) {
+            const auto t0 = std::chrono::steady_clock::now();
+            model->setProperty("search", key);
+            const auto t1 = std::chrono::steady_clock::now();
+            screen.layout();
+            const auto t2 = std::chrono::steady_clock::now();
+            const auto* rows = model->property("rows").value<DeviceRows*>();
+            const auto& e = rows->lastEdits();
+            std::printf("    %-12s %7.2f / %7.2f / %6d / %d, %d, %d, %d%s\n", qPrintable("\"" + key + "\""), ms(t1 - t0),
+                        ms(t2 - t1), rows->rowCount(), e.removed, e.inserted, e.moved, e.changed,
+                        e.whole ? "  whole" : "");
+        }
         line("page: search keystroke", time(int(keys.size()), nullptr, [&] {
                  model->setProperty("search", keys[k++]);
                  screen.layout();

@@ -311,6 +311,44 @@ private slots:
         QCOMPARE(s.reset.count(), 0);
     }
 
+    // Typing and choosing a filter go through setInput (the devices are not
+    // compared again; a longer text looks only among the shown rows): after
+    // every step the rows equal those made from scratch. A change too large
+    // for row-by-row signals is one remove and one insert, never a reset,
+    // so that the view can keep its delegates.
+    void typingMatchesFreshRows()
+    {
+        auto v = fleet(2000);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i / 4 % 2 == 0)
+                v[i].note = QStringLiteral("parni");  // every other device of each client
+        }
+        DeviceRows rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        Signals s(&rows);
+        const std::pair<QString, DeviceFilter> steps[] = {
+            {u"parni"_qs, DeviceFilter::all}, {u"1"_qs, DeviceFilter::all}, {u"1"_qs, DeviceFilter::online}, {u"12"_qs, DeviceFilter::online},
+            {u"pc-012"_qs, DeviceFilter::online}, {u"12"_qs, DeviceFilter::online}, {u"zora 1"_qs, DeviceFilter::all},
+            {u"Računar 1"_qs, DeviceFilter::all}, {u"ra"_qs, DeviceFilter::offline}, {QString(), DeviceFilter::all}};
+        bool sawWhole = false;
+        for (const auto& [search, filter] : steps) {
+            s.clear();
+            rows.setInput(search, filter);
+            DeviceRows fresh;
+            fresh.update(v, search, filter, kNow);
+            QCOMPARE(snapshot(rows), snapshot(fresh));
+            QCOMPARE(rows.visibleCount(), fresh.visibleCount());
+            QCOMPARE(s.reset.count(), 0);
+            if (rows.lastEdits().whole) {
+                sawWhole = true;
+                QCOMPARE(s.removed.count() + s.inserted.count(), 2);
+                QCOMPARE(s.moved.count() + s.changed.count(), 0);
+            }
+        }
+        QVERIFY(sawWhole);
+    }
+
     // Random pushes, filters and searches: the rows always equal the rules,
     // the model tester sees consistent signals, and a row is never reset.
     void anySequenceOfChangesEndsInThePageOrder()

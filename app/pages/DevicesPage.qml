@@ -19,6 +19,9 @@ ListView {
 
     clip: true
     spacing: 8
+    // Tiles that leave the view (a search, a scroll) wait in a pool for the
+    // next rows instead of being destroyed and made again.
+    reuseItems: true
     boundsBehavior: Flickable.DragAndOvershootBounds
     ScrollBar.vertical: ScrollBar {}
 

@@ -204,13 +204,9 @@ bool DeviceRows::update(const std::vector<Device>& devices, const QString& searc
                 _order.push_back(f.get());
             std::sort(_order.begin(), _order.end(), sortsBefore);
         }
-        // A longer search text only hides rows: look among the shown ones.
-        const bool narrowing = _built && !devicesChanged && filter == _filter && !_query.isEmpty()
-                               && query.contains(_query);
+        const bool wasBuilt = _built;
         _built = true;
-        _query = query;
-        _filter = filter;
-        _rebuildRows(narrowing);
+        _setInput(query, filter, wasBuilt && !devicesChanged);
     }
     _retired.clear();
     if (timeMoved && !_rows.empty()) {
@@ -223,6 +219,24 @@ bool DeviceRows::update(const std::vector<Device>& devices, const QString& searc
             it = it->use_count() == 1 ? _groups.erase(it) : std::next(it);
     }
     return devicesChanged;
+}
+
+void DeviceRows::setInput(const QString& search, DeviceFilter filter)
+{
+    _merged = false;
+    _lastEdits = {};
+    const QString query = search.trimmed().toLower();
+    if (_built && (query != _query || filter != _filter))
+        _setInput(query, filter, true);
+}
+
+void DeviceRows::_setInput(const QString& query, DeviceFilter filter, bool sameRows)
+{
+    // A longer search text only hides rows: look among the shown ones.
+    const bool narrowing = sameRows && filter == _filter && !_query.isEmpty() && query.contains(_query);
+    _query = query;
+    _filter = filter;
+    _rebuildRows(narrowing);
 }
 
 void DeviceRows::_rebuildRows(bool narrowing)

@@ -56,13 +56,17 @@ public:
         KindRole = Qt::UserRole + 1,  // "group" or "device"
         RowRole,  // the row's texts as a map (the tile and header read them)
     };
-    using StableRowsModel::StableRowsModel;
+    explicit DeviceRows(QObject* parent = nullptr) : StableRowsModel(parent) { _wholeAsRemoveAndInsert = true; }
 
     // Brings the rows to the devices that pass the filter and the search,
     // grouped and ordered; texts that depend on the time use `now`. True
     // when any device differs from the previous update's.
     bool update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
                 const QDateTime& now);
+
+    // A new search text or filter over the devices of the last update
+    // (typing: the devices are not compared again).
+    void setInput(const QString& search, DeviceFilter filter);
 
     int visibleCount() const { return _visibleCount; }
     // Key of a row: the device id, or the group name after a 0x01 character.
@@ -96,6 +100,9 @@ private:
     // previous list. False when nothing differs.
     bool _refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes);
     bool _shown(const DeviceFacts& f) const;
+    // `sameRows`: the rows are those of the current devices (a search may
+    // then look only among them).
+    void _setInput(const QString& query, DeviceFilter filter, bool sameRows);
     void _rebuildRows(bool narrowing);
     void _merge(const Change& c);
     // Index among the rows, the row at `hole` left out (-1: none), where a

@@ -50,8 +50,7 @@ void DevicesPageModel::setSearch(const QString& text)
     if (_search == text)
         return;
     _search = text;
-    _inputChanged = true;
-    rebuild();
+    _inputEdited();
 }
 
 void DevicesPageModel::setFilter(int filter)
@@ -60,8 +59,16 @@ void DevicesPageModel::setFilter(int filter)
     if (_filter == f)
         return;
     _filter = f;
+    _inputEdited();
+}
+
+void DevicesPageModel::_inputEdited()
+{
+    // The devices are those of the last rebuild: every change of the
+    // connection rebuilds at once.
     _inputChanged = true;
-    rebuild();
+    _rows.setInput(_search, _filter);
+    _refreshHeader(false);
 }
 
 bool DevicesPageModel::canRefresh() const
@@ -79,10 +86,15 @@ void DevicesPageModel::rebuild()
 {
     static const std::vector<Device> none;
     const std::vector<Device>& devices = _relay ? _relay->devices() : none;
-    const RelayState state = _relay ? _relay->state() : RelayState::disconnected;
     const QDateTime now = _relay ? _relay->now() : Clock::system().now();
+    _refreshHeader(_rows.update(devices, _search, _filter, now));
+}
 
-    const bool devicesChanged = _rows.update(devices, _search, _filter, now);
+void DevicesPageModel::_refreshHeader(bool devicesChanged)
+{
+    static const std::vector<Device> none;
+    const std::vector<Device>& devices = _relay ? _relay->devices() : none;
+    const RelayState state = _relay ? _relay->state() : RelayState::disconnected;
     bool header = _firstBuild || devicesChanged;
     if (header) {
         const DeviceListStats s = deviceListStats(devices);

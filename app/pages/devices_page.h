@@ -66,6 +66,11 @@ signals:
     void changed();
 
 private:
+    void _inputEdited();
+    // Cards, segments and the empty state; the cards are counted again only
+    // when the devices changed.
+    void _refreshHeader(bool devicesChanged);
+
     QPointer<RelayClient> _relay;
     QString _search;
     DeviceFilter _filter = DeviceFilter::all;

@@ -38,6 +38,7 @@ public:
         int inserted = 0;  // insert signals
         int changed = 0;   // dataChanged signals
         bool reset = false;
+        bool whole = false;  // all rows removed and the new ones inserted
     };
     const EditCounts& lastEdits() const { return _lastEdits; }
 
@@ -52,11 +53,32 @@ protected:
     void rowsChanged(int first, int last) { emit dataChanged(index(first), index(last)); }
 
     EditCounts _lastEdits;
+    // Instead of a reset, all rows go in one remove and the new ones come in
+    // one insert: a view that reuses its delegates then keeps them (a reset
+    // makes it destroy them all and make new ones).
+    bool _wholeAsRemoveAndInsert = false;
 
 private:
     template <typename Row>
     void _reset(std::vector<Row>& rows, std::vector<Row>&& next)
     {
+        if (_wholeAsRemoveAndInsert) {
+            _lastEdits = {};
+            _lastEdits.whole = true;
+            if (!rows.empty()) {
+                beginRemoveRows(QModelIndex(), 0, int(rows.size()) - 1);
+                rows.clear();
+                endRemoveRows();
+                ++_lastEdits.removed;
+            }
+            if (!next.empty()) {
+                beginInsertRows(QModelIndex(), 0, int(next.size()) - 1);
+                rows = std::move(next);
+                endInsertRows();
+                ++_lastEdits.inserted;
+            }
+            return;
+        }
         beginResetModel();
         rows = std::move(next);
         endResetModel();
