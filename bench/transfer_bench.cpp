@@ -1,0 +1,451 @@
+// File transfers end to end, over loopback, through the relay simulator (on
+// its own thread) and the console's RelayClient and transfer engine:
+//
+//   transfer_bench [--mib N] [--slow-mib N] [--rate MBIT] [--skip-fast] [--skip-slow] [--unpaced]
+//
+// 1. Throughput: a download and an upload of N MiB (default 256), each as a
+//    ratio to a bare loopback WebSocket moving the same bytes in 64 KiB
+//    messages in the same run; both files are checked by SHA-256. While each
+//    transfer runs, a 1 ms timer on the UI thread records the longest gap
+//    between its ticks (the longest stall of the UI thread); the bare runs
+//    give the same figure for comparison. --unpaced uploads there without
+//    the console's send budget.
+// 2. Input under upload: the simulator behind a slow link (default 20 Mbit/s,
+//    small receive buffers, so unsent bytes wait on the console's side, as on
+//    a real uplink). A mouse move is sent every 50 ms: first on the idle link
+//    (the baseline), then during an upload of --slow-mib MiB (default 8) with
+//    the console's send budget and without it; each move's delay runs from
+//    the console's send to the simulator reading it.
+
+#include "file_transfer.h"
+#include "relay_client.h"
+#include "relay_sim.h"
+#include "upload_source.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr qint64 kChunk = 64 * 1024;
+
+QElapsedTimer& monotonic()
+{
+    static QElapsedTimer t = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
+    return t;
+}
+
+// Runs this thread's event loop until `done` (looked at every 2 ms) or the limit.
+bool runUntil(const std::function<bool()>& done, int limitMs)
+{
+    if (done())
+        return true;
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() > limitMs)
+            loop.quit();
+    });
+    look.start(2);
+    loop.exec();
+    return done();
+}
+
+// The longest gap between ticks of a 1 ms timer on this thread.
+struct StallProbe {
+    QTimer timer;
+    qint64 last = 0, worstNs = 0;
+    StallProbe()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = monotonic().nsecsElapsed();
+            if (last)
+                worstNs = std::max(worstNs, now - last);
+            last = now;
+        });
+    }
+    void start()
+    {
+        last = 0;
+        worstNs = 0;
+        timer.start();
+    }
+    double stopMs()
+    {
+        timer.stop();
+        return double(worstNs) / 1e6;
+    }
+};
+
+// ---- the bare WebSocket baseline ------------------------------------------------------
+
+// A server that sends `bytes` in 64 KiB messages (plus the 8 bytes a chunk
+// header takes) to the first client, keeping at most 2 MiB queued.
+class BareSender : public QObject {
+public:
+    explicit BareSender(qint64 bytes) : _bytes(bytes) {}
+    quint16 listen()
+    {
+        _server = new QWebSocketServer(QStringLiteral("bare"), QWebSocketServer::NonSecureMode, this);
+        _server->listen(QHostAddress::LocalHost, 0);
+        connect(_server, &QWebSocketServer::newConnection, this, [this] {
+            _ws = _server->nextPendingConnection();
+            _ws->setParent(this);
+            connect(_ws, &QWebSocket::bytesWritten, this, [this] { _pump(); });
+            _pump();
+        });
+        return _server->serverPort();
+    }
+
+private:
+    void _pump()
+    {
+        static const QByteArray payload(kChunk + 8, 'x');
+        while (_sent < _bytes && _ws->bytesToWrite() < 2 * kMiB) {
+            _ws->sendBinaryMessage(payload);
+            _sent += kChunk;
+        }
+    }
+    QWebSocketServer* _server = nullptr;
+    QWebSocket* _ws = nullptr;
+    qint64 _bytes;
+    qint64 _sent = 0;
+};
+
+// A client that counts the payload bytes it receives.
+class BareReceiver : public QObject {
+public:
+    void open(quint16 port)
+    {
+        _ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        _ws->setMaxAllowedIncomingMessageSize(64 * kMiB);
+        connect(_ws, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& b) { received += b.size() - 8; });
+        _ws->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+    }
+    std::atomic<qint64> received{0};
+
+private:
+    QWebSocket* _ws = nullptr;
+};
+
+// Seconds to move `bytes` over a bare loopback WebSocket in 64 KiB messages:
+// sent from this thread (upload) or received on it (download), the other end
+// on `thread`.
+double bareSeconds(QThread& thread, qint64 bytes, bool upload)
+{
+    auto* sender = new BareSender(bytes);
+    auto* receiver = new BareReceiver;
+    (upload ? static_cast<QObject*>(receiver) : sender)->moveToThread(&thread);
+    QElapsedTimer t;
+    t.start();
+    quint16 port = 0;
+    QMetaObject::invokeMethod(sender, [&] { port = sender->listen(); },
+                              upload ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(receiver, [&] { receiver->open(port); },
+                              upload ? Qt::BlockingQueuedConnection : Qt::DirectConnection);
+    const bool ok = runUntil([&] { return receiver->received >= bytes; }, 600'000);
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    QObject* remote = upload ? static_cast<QObject*>(receiver) : sender;
+    QMetaObject::invokeMethod(remote, [remote] { delete remote; }, Qt::BlockingQueuedConnection);
+    delete (upload ? static_cast<QObject*>(sender) : receiver);
+    return ok ? seconds : -1;
+}
+
+// ---- the simulator on its own thread -------------------------------------------------
+
+// The simulator lives on a thread of its own, made and destroyed there.
+struct SimOnThread {
+    explicit SimOnThread(const RelaySimOptions& opts)
+    {
+        thread.start();
+        anchor = new QObject;
+        anchor->moveToThread(&thread);
+        QMetaObject::invokeMethod(anchor, [&] {
+            sim = new RelaySim(opts);
+            sim->listen(0);
+            url = sim->url();
+            // The device's agent must move files (version 1.1 and later).
+            for (const auto& d : sim->agentsJson())
+                if (d["online"] == true && d["busy"] == false
+                    && QString::fromStdString(d["version"].get<std::string>()).startsWith("1.2")) {
+                    device = QString::fromStdString(d["id"].get<std::string>());
+                    break;
+                }
+            QObject::connect(sim, &RelaySim::messageReceived, sim, [this](const QString& type) {
+                if (type == u"input") {
+                    std::lock_guard lock(mutex);
+                    inputArrivals.push_back(monotonic().nsecsElapsed());
+                }
+            }, Qt::DirectConnection);
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~SimOnThread()
+    {
+        QMetaObject::invokeMethod(anchor, [this] {
+            delete sim;
+            anchor->deleteLater();
+        }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    template <typename F>
+    auto call(F f)
+    {
+        decltype(f(*sim)) out{};
+        QMetaObject::invokeMethod(anchor, [&] { out = f(*sim); }, Qt::BlockingQueuedConnection);
+        return out;
+    }
+    std::vector<qint64> arrivals()
+    {
+        std::lock_guard lock(mutex);
+        return inputArrivals;
+    }
+
+    QThread thread;
+    QObject* anchor = nullptr;
+    RelaySim* sim = nullptr;
+    QUrl url;
+    QString device;
+    std::mutex mutex;
+    std::vector<qint64> inputArrivals;
+};
+
+bool openSession(RelayClient& relay, const SimOnThread& s)
+{
+    relay.connect(s.url.toString(), QStringLiteral("demo"), QStringLiteral("demo"));
+    if (!runUntil([&] { return relay.state() == RelayState::authed; }, 10'000))
+        return false;
+    bool connected = false;
+    QObject::connect(&relay, &RelayClient::sessionEvents, &relay, [&](SessionEvent e) { connected = e == SessionEvent::connected; });
+    relay.connectToDevice(s.device);
+    return runUntil([&] { return connected; }, 10'000);
+}
+
+QByteArray sha256Of(const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    return f.open(QIODevice::ReadOnly) && h.addData(&f) ? h.result() : QByteArray();
+}
+
+bool writePattern(const QString& path, qint64 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(kMiB, Qt::Uninitialized);
+    for (qint64 at = 0; at < size; at += block.size()) {
+        for (qint64 i = 0; i < block.size(); ++i)
+            block[i] = char(((at + i) * 2654435761u) >> 13);
+        if (f.write(block.constData(), std::min<qint64>(block.size(), size - at)) < 0)
+            return false;
+    }
+    return true;
+}
+
+struct Timed {
+    double seconds = -1;
+    double stallMs = 0;
+    bool intact = false;
+};
+
+Timed timeTransfer(const FileTransferPtr& t, StallProbe& probe, const std::function<bool()>& intact)
+{
+    QElapsedTimer clock;
+    clock.start();
+    probe.start();
+    const bool ended = runUntil([&] { return !t->isActive(); }, 1'200'000);
+    Timed out;
+    out.stallMs = probe.stopMs();
+    out.seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!ended || t->status != TransferStatus::done) {
+        std::printf("  transfer ended %d: %s\n", int(t->status), qPrintable(t->error.value_or(QString())));
+        out.seconds = -1;
+        return out;
+    }
+    out.intact = intact();
+    return out;
+}
+
+void throughput(qint64 mib, bool paced)
+{
+    const qint64 bytes = mib * kMiB;
+    QTemporaryDir tmp;
+    StallProbe probe;
+
+    std::printf("throughput, %lld MiB each way (load average %s)\n", static_cast<long long>(mib),
+                qPrintable(QString::fromLatin1([] {
+                    QFile f("/proc/loadavg");
+                    return f.open(QIODevice::ReadOnly) ? f.readAll().left(14) : QByteArray("?");
+                }())));
+    QThread bareThread;
+    bareThread.start();
+    probe.start();
+    const double bareDown = bareSeconds(bareThread, bytes, false);
+    const double bareDownStall = probe.stopMs();
+    probe.start();
+    const double bareUp = bareSeconds(bareThread, bytes, true);
+    const double bareUpStall = probe.stopMs();
+    bareThread.quit();
+    bareThread.wait();
+    std::printf("  bare WebSocket: download %.2f s, upload %.2f s\n", bareDown, bareUp);
+
+    const QString remote = QStringLiteral("C:\\Prenos\\bench.bin");
+    SimOnThread s([] {
+        RelaySimOptions o;
+        o.streamFrames = false;
+        return o;
+    }());
+    s.call([&](RelaySim& sim) {
+        sim.addAgentFile(s.device, remote, bytes);
+        return 0;
+    });
+    RelayClient relay;
+    if (!openSession(relay, s)) {
+        std::printf("  no session with the simulator\n");
+        return;
+    }
+    const auto down = relay.files().download(RemoteEntry{"bench.bin", remote, false, "file", bytes, {}}, tmp.path());
+    const Timed d = timeTransfer(down, probe, [&] {
+        return down->localPath && sha256Of(*down->localPath) == s.call([&](RelaySim& sim) {
+                   return sim.agentFileSha256(s.device, remote).value_or(QByteArray());
+               });
+    });
+    if (down->localPath)
+        QFile::remove(*down->localPath);
+
+    if (!paced)
+        relay.files().setPacer(nullptr);
+    const QString local = QDir(tmp.path()).filePath("otprema.bin");
+    writePattern(local, bytes);
+    auto source = UploadSource::fromPath(local);
+    const auto up = relay.files().upload(source.take(), QStringLiteral("C:\\Prenos"));
+    const Timed u = timeTransfer(up, probe, [&] {
+        return up->path && sha256Of(local) == s.call([&](RelaySim& sim) {
+                   return sim.agentFileSha256(s.device, *up->path).value_or(QByteArray());
+               });
+    });
+
+    const auto line = [&](const char* what, const Timed& t, double bare, double bareStall) {
+        std::printf("  %-8s console %6.2f s (%6.1f MiB/s), bare WebSocket %6.2f s: ratio %.2f; %s; "
+                    "longest UI stall %.1f ms (bare run %.1f ms)\n",
+                    what, t.seconds, double(mib) / t.seconds, bare, bare / t.seconds,
+                    t.intact ? "SHA-256 equal" : "CONTENT DIFFERS", t.stallMs, bareStall);
+    };
+    line("download", d, bareDown, bareDownStall);
+    line("upload", u, bareUp, bareUpStall);
+    relay.dispose();
+}
+
+void inputUnderUpload(qint64 mib, int mbit, bool paced)
+{
+    QTemporaryDir tmp;
+    RelaySimOptions o;
+    o.streamFrames = false;
+    o.linkBitsPerSec = qint64(mbit) * 1000 * 1000;
+    SimOnThread s(o);
+    RelayClient relay;
+    if (!openSession(relay, s)) {
+        std::printf("  no session with the simulator\n");
+        return;
+    }
+    if (!paced)
+        relay.files().setPacer(nullptr);
+    // No upload (mib 0): the idle link, for 3 s.
+    FileTransferPtr t;
+    if (mib > 0) {
+        const QString local = QDir(tmp.path()).filePath("otprema.bin");
+        writePattern(local, mib * kMiB);
+        t = relay.files().upload(UploadSource::fromPath(local).take(), QStringLiteral("C:\\Prenos"));
+    }
+    const auto moving = [&] { return t ? t->isActive() : false; };
+    std::vector<qint64> sentAt;
+    QTimer mouse;
+    int n = 0;
+    QObject::connect(&mouse, &QTimer::timeout, [&] {
+        if (t && t->status != TransferStatus::running)
+            return;
+        sentAt.push_back(monotonic().nsecsElapsed());
+        relay.sendInput(Json{{"kind", "move"}, {"x", double(++n % 1000) / 1000.0}, {"y", 0.5}});
+    });
+    mouse.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    if (t)
+        runUntil([&] { return !moving(); }, 1'200'000);
+    else
+        runUntil([&] { return clock.elapsed() >= 3000; }, 10'000);
+    mouse.stop();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    runUntil([&] { return s.arrivals().size() >= sentAt.size(); }, 30'000);
+    const std::vector<qint64> arrived = s.arrivals();
+    std::vector<double> delays;
+    for (size_t i = 0; i < std::min(sentAt.size(), arrived.size()); ++i)
+        delays.push_back(double(arrived[i] - sentAt[i]) / 1e6);
+    std::sort(delays.begin(), delays.end());
+    const auto at = [&](double q) { return delays.empty() ? -1.0 : delays[size_t(q * double(delays.size() - 1))]; };
+    if (!t)
+        std::printf("  idle link: %zu mouse moves: delay median %.1f ms, 90%% %.1f ms, max %.1f ms\n", delays.size(),
+                    at(0.5), at(0.9), at(1.0));
+    else
+        std::printf("  %-7s upload %lld MiB in %.1f s (%.1f Mbit/s, %s); %zu of %zu mouse moves arrived: delay "
+                    "median %.1f ms, 90%% %.1f ms, max %.1f ms\n",
+                    paced ? "paced" : "unpaced", static_cast<long long>(mib), seconds,
+                    double(mib * kMiB * 8) / seconds / 1e6, t->status == TransferStatus::done ? "done" : "FAILED",
+                    delays.size(), sentAt.size(), at(0.5), at(0.9), at(1.0));
+    relay.dispose();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"mib", "Size of the download and the upload.", "n", "256"});
+    parser.addOption({"slow-mib", "Size of the upload on the slow link.", "n", "8"});
+    parser.addOption({"rate", "Speed of the slow link, Mbit/s.", "n", "20"});
+    parser.addOption({"skip-fast", "Skip the throughput part."});
+    parser.addOption({"skip-slow", "Skip the slow-link part."});
+    parser.addOption({"unpaced", "Upload without the send budget in the throughput part."});
+    parser.process(app);
+    monotonic();
+
+    if (!parser.isSet("skip-fast"))
+        throughput(parser.value("mib").toLongLong(), !parser.isSet("unpaced"));
+    if (!parser.isSet("skip-slow")) {
+        const int rate = parser.value("rate").toInt();
+        std::printf("input under upload, %d Mbit/s link\n", rate);
+        inputUnderUpload(0, rate, true);
+        inputUnderUpload(parser.value("slow-mib").toLongLong(), rate, true);
+        inputUnderUpload(parser.value("slow-mib").toLongLong(), rate, false);
+    }
+    return 0;
+}
