@@ -4,7 +4,8 @@
 //   transfer_bench [--mib N] [--slow-mib N] [--rate MBIT] [--skip-fast] [--skip-slow] [--unpaced]
 //
 // 1. Throughput: a download and an upload of N MiB (default 256), each as a
-//    ratio to a bare loopback WebSocket moving the same bytes in 64 KiB
+//    ratio to a bare loopback WebSocket moving the same bytes the same way (the
+//    client on the UI thread, the server on another) in 64 KiB
 //    messages in the same run; both files are checked by SHA-256. While each
 //    transfer runs, a 1 ms timer on the UI thread records the longest gap
 //    between its ticks (the longest stall of the UI thread); the bare runs
@@ -104,75 +105,101 @@ struct StallProbe {
 
 // ---- the bare WebSocket baseline ------------------------------------------------------
 
-// A server that sends `bytes` in 64 KiB messages (plus the 8 bytes a chunk
-// header takes) to the first client, keeping at most 2 MiB queued.
-class BareSender : public QObject {
+// Moves `bytes` in 64 KiB messages (plus the 8 bytes a chunk header takes),
+// keeping at most 2 MiB queued, and counts what arrives.
+class BarePump : public QObject {
 public:
-    explicit BareSender(qint64 bytes) : _bytes(bytes) {}
-    quint16 listen()
+    void send(QWebSocket* ws, qint64 bytes)
     {
-        _server = new QWebSocketServer(QStringLiteral("bare"), QWebSocketServer::NonSecureMode, this);
-        _server->listen(QHostAddress::LocalHost, 0);
-        connect(_server, &QWebSocketServer::newConnection, this, [this] {
-            _ws = _server->nextPendingConnection();
-            _ws->setParent(this);
-            connect(_ws, &QWebSocket::bytesWritten, this, [this] { _pump(); });
-            _pump();
-        });
-        return _server->serverPort();
+        _out = ws;
+        _bytes = bytes;
+        connect(ws, &QWebSocket::bytesWritten, this, [this] { _pump(); });
+        _pump();
     }
+    void count(QWebSocket* ws)
+    {
+        connect(ws, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& b) { received += b.size() - 8; });
+    }
+    std::atomic<qint64> received{0};
 
 private:
     void _pump()
     {
         static const QByteArray payload(kChunk + 8, 'x');
-        while (_sent < _bytes && _ws->bytesToWrite() < 2 * kMiB) {
-            _ws->sendBinaryMessage(payload);
+        while (_sent < _bytes && _out->bytesToWrite() < 2 * kMiB) {
+            _out->sendBinaryMessage(payload);
             _sent += kChunk;
         }
     }
-    QWebSocketServer* _server = nullptr;
-    QWebSocket* _ws = nullptr;
-    qint64 _bytes;
+    QWebSocket* _out = nullptr;
+    qint64 _bytes = 0;
     qint64 _sent = 0;
 };
 
-// A client that counts the payload bytes it receives.
-class BareReceiver : public QObject {
+// The server end: says "ready" to its first client, then sends (download)
+// or receives (upload).
+class BareServer : public BarePump {
 public:
-    void open(quint16 port)
+    quint16 listen(qint64 bytes, bool sends)
+    {
+        _server = new QWebSocketServer(QStringLiteral("bare"), QWebSocketServer::NonSecureMode, this);
+        _server->listen(QHostAddress::LocalHost, 0);
+        connect(_server, &QWebSocketServer::newConnection, this, [this, bytes, sends] {
+            QWebSocket* ws = _server->nextPendingConnection();
+            ws->setParent(this);
+            ws->setMaxAllowedIncomingMessageSize(64 * kMiB);
+            count(ws);
+            ws->sendTextMessage(QStringLiteral("ready"));
+            if (sends)
+                send(ws, bytes);
+        });
+        return _server->serverPort();
+    }
+
+private:
+    QWebSocketServer* _server = nullptr;
+};
+
+// The client end: receives (download) or, once the server said "ready",
+// sends (upload). Bytes a client sends before the server has its socket
+// are not delivered, so the upload waits for that word as the console
+// waits for the relay's replies.
+class BareClient : public BarePump {
+public:
+    void open(quint16 port, qint64 bytes, bool sends)
     {
         _ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         _ws->setMaxAllowedIncomingMessageSize(64 * kMiB);
-        connect(_ws, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& b) { received += b.size() - 8; });
+        count(_ws);
+        connect(_ws, &QWebSocket::textMessageReceived, this, [this, bytes, sends](const QString&) {
+            if (sends)
+                send(_ws, bytes);
+        });
         _ws->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     }
-    std::atomic<qint64> received{0};
 
 private:
     QWebSocket* _ws = nullptr;
 };
 
-// Seconds to move `bytes` over a bare loopback WebSocket in 64 KiB messages:
-// sent from this thread (upload) or received on it (download), the other end
-// on `thread`.
+// Seconds to move `bytes` over a bare loopback WebSocket in 64 KiB messages,
+// in the transfer's direction: the client (this thread) receives for a
+// download and sends for an upload; the server is on `thread`.
 double bareSeconds(QThread& thread, qint64 bytes, bool upload)
 {
-    auto* sender = new BareSender(bytes);
-    auto* receiver = new BareReceiver;
-    (upload ? static_cast<QObject*>(receiver) : sender)->moveToThread(&thread);
+    auto* server = new BareServer;
+    auto* client = new BareClient;
+    server->moveToThread(&thread);
     QElapsedTimer t;
     t.start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(sender, [&] { port = sender->listen(); },
-                              upload ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(receiver, [&] { receiver->open(port); },
-                              upload ? Qt::BlockingQueuedConnection : Qt::DirectConnection);
+    QMetaObject::invokeMethod(server, [&] { port = server->listen(bytes, !upload); }, Qt::BlockingQueuedConnection);
+    client->open(port, bytes, upload);
+    BarePump* receiver = upload ? static_cast<BarePump*>(server) : client;
     const bool ok = runUntil([&] { return receiver->received >= bytes; }, 600'000);
     const double seconds = double(t.nsecsElapsed()) / 1e9;
-    QObject* remote = upload ? static_cast<QObject*>(receiver) : sender;
-    QMetaObject::invokeMethod(remote, [remote] { delete remote; }, Qt::BlockingQueuedConnection);
-    delete (upload ? static_cast<QObject*>(sender) : receiver);
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    delete client;
     return ok ? seconds : -1;
 }
 
