@@ -251,7 +251,7 @@ void AgentFiles::handleJson(const Json& msg)
         in.path = path;
         in.size = size;
         in.keep = _storedBytes + size <= kKeepAtMost;
-        in.hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+        in.hash = std::make_shared<Sha256>();
         if (!scratchDir.isEmpty()) {
             // C:\Users\x\a.txt is written as <scratch>/C/Users/x/a.txt.
             const QString relative = QString(path).remove(QLatin1Char(':')).replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -27,6 +27,8 @@
 #include <memory>
 #include <optional>
 
+#include "sha256.h"
+
 class QFile;
 
 namespace relaysim {
@@ -112,7 +114,7 @@ private:
         qint64 lastAck = 0;
         bool keep = true;
         QByteArray content;
-        std::shared_ptr<QCryptographicHash> hash;
+        std::shared_ptr<Sha256> hash;
         std::shared_ptr<QFile> scratch;
     };
 
