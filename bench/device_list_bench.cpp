@@ -283,11 +283,15 @@ void runSize(int n)
 
     // ---- the rows model alone ----
     {
-        DeviceRows rows;
-        rows.update(devices, {}, DeviceFilter::all, kNow);
+        // Measured around the first update alone (the pushes prepared above
+        // hold copies of the records and must not count).
         const std::size_t heap2 = heapInUse();
+        auto owned = std::make_unique<DeviceRows>();
+        DeviceRows& rows = *owned;
+        rows.update(devices, {}, DeviceFilter::all, kNow);
+        const std::size_t heap3 = heapInUse();
         std::printf("  memory: records %.0f B/device, rows %.0f B/device\n", double(heap1 - heap0) / n,
-                    double(heap2 - heap1) / n);
+                    double(heap3 - heap2) / n);
 
         std::vector<Device> copy;
         int tick = 0;
