@@ -77,7 +77,8 @@ Card {
             StatusDot {
                 anchors.centerIn: parent
                 size: 12
-                color: tile.row.statusColor
+                // A tile waiting in the list's pool has no row.
+                color: tile.row.statusColor ?? "transparent"
                 glow: tile.row.online === true
             }
         }

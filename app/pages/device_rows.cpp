@@ -316,12 +316,27 @@ void DeviceRows::_removeRows(int first, int last)
 
 void DeviceRows::_merge(const Change& c)
 {
+    // The order of all devices: a changed device usually keeps its place (a
+    // new note, last seen), else it moves only as far as it must.
     if (c.before) {
-        const auto it = std::lower_bound(_order.begin(), _order.end(), c.before, sortsBefore);
-        _order.erase(it);
-    }
-    if (c.after)
+        const auto from = std::lower_bound(_order.begin(), _order.end(), c.before, sortsBefore);
+        if (!c.after) {
+            _order.erase(from);
+        } else if (!sortsBefore(c.before, c.after) && !sortsBefore(c.after, c.before)) {
+            *from = c.after;
+        } else {
+            const auto to = std::upper_bound(_order.begin(), _order.end(), c.after, sortsBefore);
+            if (to > from) {
+                std::rotate(from, from + 1, to);
+                *(to - 1) = c.after;
+            } else {
+                std::rotate(to, from, from + 1);
+                *to = c.after;
+            }
+        }
+    } else if (c.after) {
         _order.insert(std::upper_bound(_order.begin(), _order.end(), c.after, sortsBefore), c.after);
+    }
 
     const bool wasShown = c.before && _shown(*c.before);
     const bool shown = c.after && _shown(*c.after);
