@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // A JPEG of `size` whose left half is `left` and right half `right`.
@@ -387,7 +389,9 @@ private slots:
         Stage s;
         s.view->setImageSize(QSizeF(1280, 720));
         s.show();
-        QPointingDevice* screen = QTest::createTouchDevice();
+        // The test owns the device it makes (it stays registered until deleted).
+        const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+        QPointingDevice* screen = touch.get();
         QTest::touchEvent(&s.window, screen).press(0, QPoint(160, 180));
         QTest::touchEvent(&s.window, screen).release(0, QPoint(160, 180));
         QCOMPARE(s.kinds(), (QStringList{"down", "up"}));
@@ -407,7 +411,9 @@ private slots:
         s.view->setImageSize(QSizeF(1280, 720));
         s.show();
         s.view->setMode(TouchMode::scroll);
-        QPointingDevice* screen = QTest::createTouchDevice();
+        // The test owns the device it makes (it stays registered until deleted).
+        const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+        QPointingDevice* screen = touch.get();
         QTest::touchEvent(&s.window, screen).press(0, QPoint(160, 100));
         QTest::touchEvent(&s.window, screen).move(0, QPoint(160, 195));
         QTest::touchEvent(&s.window, screen).release(0, QPoint(160, 195));
