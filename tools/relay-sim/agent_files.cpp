@@ -335,9 +335,12 @@ QByteArray AgentFiles::chunkOf(const Outgoing& out, qint64 offset, qint64 length
     // Made-up content, the same for the same file and offset every time.
     const uint seed = qHash(out.path);
     QByteArray data(length, Qt::Uninitialized);
+    // Through a plain pointer: QByteArray's operator[] checks for sharing on
+    // every byte, which made this loop the simulator's main cost in downloads.
+    char* const bytes = data.data();
     for (qint64 i = 0; i < length; ++i) {
         const quint64 o = quint64(offset + i);
-        data[i] = char((o * 2654435761u + seed + (o >> 12)) >> 7);
+        bytes[i] = char((o * 2654435761u + seed + (o >> 12)) >> 7);
     }
     return data;
 }
