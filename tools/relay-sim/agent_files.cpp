@@ -332,15 +332,30 @@ QByteArray AgentFiles::chunkOf(const Outgoing& out, qint64 offset, qint64 length
         const auto it = _nodes.find(out.path);
         if (it != _nodes.end() && it->second.stored) return padded(it->second.content.mid(offset, length));
     }
-    // Made-up content, the same for the same file and offset every time.
-    const uint seed = qHash(out.path);
+    // Made-up content, the same for the same file and offset every time:
+    // byte o is byte o % 8 of a mix of o / 8, so one multiplication makes
+    // eight bytes (a multiplication per byte made the simulated agent as slow
+    // as the whole transfer it feeds).
+    const quint64 seed = qHash(out.path);
+    const auto word = [seed](quint64 w) {
+        const quint64 x = (w + seed) * 0x9E3779B97F4A7C15ull;
+        return x ^ (x >> 29);
+    };
     QByteArray data(length, Qt::Uninitialized);
-    // Through a plain pointer: QByteArray's operator[] checks for sharing on
-    // every byte, which made this loop the simulator's main cost in downloads.
     char* const bytes = data.data();
-    for (qint64 i = 0; i < length; ++i) {
+    qint64 i = 0;
+    while (i < length && (offset + i) % 8 != 0) {  // up to the first whole word
         const quint64 o = quint64(offset + i);
-        bytes[i] = char((o * 2654435761u + seed + (o >> 12)) >> 7);
+        bytes[i++] = char(word(o / 8) >> (8 * (o % 8)));
+    }
+    for (; i + 8 <= length; i += 8) {
+        const quint64 v = word(quint64(offset + i) / 8);
+        for (int b = 0; b < 8; ++b)
+            bytes[i + b] = char(v >> (8 * b));
+    }
+    for (; i < length; ++i) {
+        const quint64 o = quint64(offset + i);
+        bytes[i] = char(word(o / 8) >> (8 * (o % 8)));
     }
     return data;
 }
