@@ -63,8 +63,10 @@ private:
         _readPiece();
     }
 
-    // One piece from the disk thread; the chunks of the previous one are
-    // being sent meanwhile.
+    // One piece from the disk thread, asked for once every chunk of the
+    // previous piece has been handed to the connection; the last of them are
+    // still leaving the socket meanwhile (there is no read-ahead further than
+    // that).
     void _readPiece()
     {
         if (!_next)
