@@ -5,6 +5,7 @@
 #include "file_transfer.h"
 
 #include "disk_queue.h"
+#include "fs_path.h"
 #include "transfer_fields.h"
 
 #include <QDir>
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kFallbackName = QStringLiteral("fajl");
-
-fs::path toFsPath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 // Whether anything (file, folder, link, even a dangling one) is at `path`.
 Result<bool> occupied(const QString& path)

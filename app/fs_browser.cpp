@@ -1,6 +1,8 @@
 #include "fs_browser.h"
 
 #include "file_transfer.h"
+#include "fs_path.h"
+#include "transfer_fields.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +13,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -19,34 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kNoFolder = QStringLiteral("Folder ne postoji.");
-
-std::optional<std::int64_t> wholeNumber(const Json& value)
-{
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    const double d = value.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
-        return std::nullopt;
-    return std::int64_t(std::trunc(d));
-}
-
-fs::path toFsPath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString fromFsName(const fs::path& name)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(name.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(name.native()));
-#endif
-}
 
 QString errorText(const std::error_code& ec)
 {
@@ -84,7 +57,7 @@ std::optional<RemoteEntry> RemoteEntry::fromJson(const Json& object)
         if (const Json* v = wire::member(object, key)) {
             if (!v->is_number())
                 return std::nullopt;
-            *field = wholeNumber(*v);
+            *field = transferFields::integerOf(v);
         }
     }
     // "mtime" and "hidden" are accepted and not used.
