@@ -3,6 +3,7 @@
 // with the new values and shows the devices page; the back arrow of a session
 // ends it at the relay.
 #include "app_start.h"
+#include "item_search.h"
 #include "platform/password_vault.h"
 #include "relay_sim.h"
 #include "settings.h"
@@ -14,18 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 // Whether a visible Text item shows exactly `text` somewhere under `root`.
 bool showsText(QQuickItem* root, const QString& text)

@@ -2,6 +2,7 @@
 // never answers) ends in a window that says why and what to do, never in a
 // silent wait; closing the window ends the program.
 #include "app_start.h"
+#include "item_search.h"
 #include "platform/password_vault.h"
 #include "run_settings.h"
 #include "settings_store.h"
@@ -30,18 +31,6 @@ std::unique_ptr<MemorySettingsStore> storeWithUser()
     store->values = {{QStringLiteral("url"), QStringLiteral("wss://relay.example/ws")},
                      {QStringLiteral("username"), QStringLiteral("ana")}};
     return store;
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
 }
 
 QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
