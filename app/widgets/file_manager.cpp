@@ -68,6 +68,17 @@ void FileViewBase::_onTransferFinished(const FileTransferPtr& transfer)
         _afterTransfer(*transfer);
 }
 
+void FileViewBase::_startWith(FileTransferManager* files, std::optional<QString> agentVersion,
+                              std::shared_ptr<FileBrowser> remoteBrowser, FileActions actions)
+{
+    _files = files;
+    _agentVersion = std::move(agentVersion);
+    _remoteBrowser = std::move(remoteBrowser);
+    _actions = std::move(actions);
+    _haveActions = true;
+    _start();
+}
+
 // ---- FileManagerModel ---------------------------------------------------------------
 
 FileManagerModel::FileManagerModel(QObject* parent) : FileViewBase(parent) {}
@@ -77,12 +88,7 @@ FileManagerModel::FileManagerModel(FileTransferManager* files, std::optional<QSt
                                    std::shared_ptr<FileBrowser> remoteBrowser, FileActions actions, QObject* parent)
     : FileViewBase(parent), _localBrowser(std::move(localBrowser))
 {
-    _files = files;
-    _agentVersion = std::move(agentVersion);
-    _remoteBrowser = std::move(remoteBrowser);
-    _actions = std::move(actions);
-    _haveActions = true;
-    _start();
+    _startWith(files, std::move(agentVersion), std::move(remoteBrowser), std::move(actions));
 }
 
 void FileManagerModel::_makePanes()
@@ -214,12 +220,7 @@ MobileFilePanelModel::MobileFilePanelModel(FileTransferManager* files, std::opti
                                            QObject* parent)
     : FileViewBase(parent)
 {
-    _files = files;
-    _agentVersion = std::move(agentVersion);
-    _remoteBrowser = std::move(remoteBrowser);
-    _actions = std::move(actions);
-    _haveActions = true;
-    _start();
+    _startWith(files, std::move(agentVersion), std::move(remoteBrowser), std::move(actions));
 }
 
 void MobileFilePanelModel::_makePanes()

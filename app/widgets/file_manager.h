@@ -73,6 +73,9 @@ signals:
 protected:
     // Makes the panes (once the view shows them) and listens to `finished`.
     void _start();
+    // What the C++ constructors (tests, hosts without QML) are given, then the start.
+    void _startWith(FileTransferManager* files, std::optional<QString> agentVersion,
+                    std::shared_ptr<FileBrowser> remoteBrowser, FileActions actions);
     virtual void _makePanes() = 0;
     virtual void _afterTransfer(const FileTransfer& transfer) = 0;
 
