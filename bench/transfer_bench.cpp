@@ -1,7 +1,8 @@
 // File transfers end to end, over loopback, through the relay simulator (on
 // its own thread) and the console's RelayClient and transfer engine:
 //
-//   transfer_bench [--mib N] [--slow-mib N] [--rate MBIT] [--skip-fast] [--skip-slow] [--unpaced]
+//   transfer_bench [--mib N] [--rounds N] [--only download|upload] [--slow-mib N] [--rate MBIT]
+//                  [--skip-fast] [--skip-slow] [--unpaced]
 //
 // 1. Throughput: a download and an upload of N MiB (default 256), each as a
 //    ratio to a bare loopback WebSocket moving the same bytes the same way (the
@@ -10,7 +11,11 @@
 //    transfer runs, a 1 ms timer on the UI thread records the longest gap
 //    between its ticks (the longest stall of the UI thread); the bare runs
 //    give the same figure for comparison. --unpaced uploads there without
-//    the console's send budget.
+//    the console's send budget. With --rounds N the bare and the console's
+//    transfers take turns N times (bare download, download, bare upload,
+//    upload, ...), so a change in the machine's load falls on both sides of
+//    a ratio; each round's ratios are printed, then their medians.
+//    --only keeps one direction (for profiling it alone).
 // 2. Input under upload: the simulator behind a slow link (default 20 Mbit/s,
 //    small receive buffers, so unsent bytes wait on the console's side, as on
 //    a real uplink). A mouse move is sent every 50 ms: first on the idle link
@@ -21,11 +26,11 @@
 #include "file_transfer.h"
 #include "relay_client.h"
 #include "relay_sim.h"
+#include "sha256.h"
 #include "upload_source.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -276,8 +281,13 @@ bool openSession(RelayClient& relay, const SimOnThread& s)
 QByteArray sha256Of(const QString& path)
 {
     QFile f(path);
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    return f.open(QIODevice::ReadOnly) && h.addData(&f) ? h.result() : QByteArray();
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    relaysim::Sha256 h;
+    QByteArray block(4 * kMiB, Qt::Uninitialized);
+    for (qint64 n; (n = f.read(block.data(), block.size())) > 0;)
+        h.addData(QByteArrayView(block.constData(), n));
+    return h.result();
 }
 
 bool writePattern(const QString& path, qint64 size)
@@ -319,7 +329,21 @@ Timed timeTransfer(const FileTransferPtr& t, StallProbe& probe, const std::funct
     return out;
 }
 
-void throughput(qint64 mib, bool paced)
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+struct Directions {
+    bool down = true;
+    bool up = true;
+};
+
+void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
 {
     const qint64 bytes = mib * kMiB;
     QTemporaryDir tmp;
@@ -332,15 +356,12 @@ void throughput(qint64 mib, bool paced)
                 }())));
     QThread bareThread;
     bareThread.start();
-    probe.start();
-    const double bareDown = bareSeconds(bareThread, bytes, false);
-    const double bareDownStall = probe.stopMs();
-    probe.start();
-    const double bareUp = bareSeconds(bareThread, bytes, true);
-    const double bareUpStall = probe.stopMs();
-    bareThread.quit();
-    bareThread.wait();
-    std::printf("  bare WebSocket: download %.2f s, upload %.2f s\n", bareDown, bareUp);
+    const auto bare = [&](bool upload, double& stallMs) {
+        probe.start();
+        const double seconds = bareSeconds(bareThread, bytes, upload);
+        stallMs = probe.stopMs();
+        return seconds;
+    };
 
     const QString remote = QStringLiteral("C:\\Prenos\\bench.bin");
     SimOnThread s([] {
@@ -357,26 +378,16 @@ void throughput(qint64 mib, bool paced)
         std::printf("  no session with the simulator\n");
         return;
     }
-    const auto down = relay.files().download(RemoteEntry{"bench.bin", remote, false, "file", bytes, {}}, tmp.path());
-    const Timed d = timeTransfer(down, probe, [&] {
-        return down->localPath && sha256Of(*down->localPath) == s.call([&](RelaySim& sim) {
-                   return sim.agentFileSha256(s.device, remote).value_or(QByteArray());
-               });
-    });
-    if (down->localPath)
-        QFile::remove(*down->localPath);
-
     if (!paced)
         relay.files().setPacer(nullptr);
+    QByteArray remoteSha, localSha;
+    if (dirs.down)
+        remoteSha = s.call([&](RelaySim& sim) { return sim.agentFileSha256(s.device, remote).value_or(QByteArray()); });
     const QString local = QDir(tmp.path()).filePath("otprema.bin");
-    writePattern(local, bytes);
-    auto source = UploadSource::fromPath(local);
-    const auto up = relay.files().upload(source.take(), QStringLiteral("C:\\Prenos"));
-    const Timed u = timeTransfer(up, probe, [&] {
-        return up->path && sha256Of(local) == s.call([&](RelaySim& sim) {
-                   return sim.agentFileSha256(s.device, *up->path).value_or(QByteArray());
-               });
-    });
+    if (dirs.up) {
+        writePattern(local, bytes);
+        localSha = sha256Of(local);
+    }
 
     const auto line = [&](const char* what, const Timed& t, double bare, double bareStall) {
         std::printf("  %-8s console %6.2f s (%6.1f MiB/s), bare WebSocket %6.2f s: ratio %.2f; %s; "
@@ -384,8 +395,55 @@ void throughput(qint64 mib, bool paced)
                     what, t.seconds, double(mib) / t.seconds, bare, bare / t.seconds,
                     t.intact ? "SHA-256 equal" : "CONTENT DIFFERS", t.stallMs, bareStall);
     };
-    line("download", d, bareDown, bareDownStall);
-    line("upload", u, bareUp, bareUpStall);
+    std::vector<double> downRatios, upRatios;
+    for (int round = 1; round <= rounds; ++round) {
+        double bareDown = -1, bareUp = -1, bareDownStall = 0, bareUpStall = 0;
+        Timed d, u;
+        if (dirs.down) {
+            bareDown = bare(false, bareDownStall);
+            const auto down = relay.files().download(RemoteEntry{"bench.bin", remote, false, "file", bytes, {}}, tmp.path());
+            d = timeTransfer(down, probe, [&] { return down->localPath && sha256Of(*down->localPath) == remoteSha; });
+            if (down->localPath)
+                QFile::remove(*down->localPath);
+        }
+        if (dirs.up) {
+            bareUp = bare(true, bareUpStall);
+            const auto up = relay.files().upload(UploadSource::fromPath(local).take(), QStringLiteral("C:\\Prenos"));
+            u = timeTransfer(up, probe, [&] {
+                return up->path && localSha == s.call([&](RelaySim& sim) {
+                           return sim.agentFileSha256(s.device, *up->path).value_or(QByteArray());
+                       });
+            });
+        }
+        if (rounds == 1)
+            std::printf("  bare WebSocket: download %.2f s, upload %.2f s\n", bareDown, bareUp);
+        else
+            std::printf(" round %d\n", round);
+        if (dirs.down) {
+            line("download", d, bareDown, bareDownStall);
+            downRatios.push_back(d.seconds > 0 && d.intact ? bareDown / d.seconds : 0);
+        }
+        if (dirs.up) {
+            line("upload", u, bareUp, bareUpStall);
+            upRatios.push_back(u.seconds > 0 && u.intact ? bareUp / u.seconds : 0);
+        }
+    }
+    if (rounds > 1) {
+        const auto list = [](const std::vector<double>& v) {
+            QString out;
+            for (double r : v)
+                out += QString::asprintf(" %.2f", r);
+            return out;
+        };
+        if (dirs.down)
+            std::printf("  download ratio median %.2f over %d rounds (%s)\n", median(downRatios), rounds,
+                        qPrintable(list(downRatios).trimmed()));
+        if (dirs.up)
+            std::printf("  upload   ratio median %.2f over %d rounds (%s)\n", median(upRatios), rounds,
+                        qPrintable(list(upRatios).trimmed()));
+    }
+    bareThread.quit();
+    bareThread.wait();
     relay.dispose();
 }
 
@@ -462,11 +520,24 @@ int main(int argc, char** argv)
     parser.addOption({"skip-fast", "Skip the throughput part."});
     parser.addOption({"skip-slow", "Skip the slow-link part."});
     parser.addOption({"unpaced", "Upload without the send budget in the throughput part."});
+    parser.addOption({"rounds", "Bare and console transfers taking turns this many times.", "n", "1"});
+    parser.addOption({"only", "Only this direction in the throughput part.", "download|upload"});
     parser.process(app);
     monotonic();
 
+    Directions dirs;
+    if (parser.isSet("only")) {
+        const QString only = parser.value("only");
+        if (only != u"download" && only != u"upload") {
+            std::fprintf(stderr, "--only takes download or upload\n");
+            return 2;
+        }
+        dirs.down = only == u"download";
+        dirs.up = only == u"upload";
+    }
     if (!parser.isSet("skip-fast"))
-        throughput(parser.value("mib").toLongLong(), !parser.isSet("unpaced"));
+        throughput(parser.value("mib").toLongLong(), !parser.isSet("unpaced"), std::max(1, parser.value("rounds").toInt()),
+                   dirs);
     if (!parser.isSet("skip-slow")) {
         const int rate = parser.value("rate").toInt();
         std::printf("input under upload, %d Mbit/s link\n", rate);
