@@ -4,7 +4,8 @@
 //
 // Each upload is one UploadTask, a small state machine on the UI thread. It
 // gives way only while it waits (accept, acknowledgement, the socket
-// draining, the next piece from the disk, done); every wait ends with a look
+// draining, the next piece from the disk when it is not read ahead yet,
+// done); every wait ends with a look
 // at the transfer's status, so a transfer ended meanwhile by anyone (cancel,
 // remote error, abort) stops the task quietly.
 #include "file_transfer.h"
@@ -60,36 +61,65 @@ private:
             return _stop();
         _files._setRunning(*_t);
         _next = _source.open ? _source.open() : UploadSource::NextPiece();
-        _readPiece();
+        _takePiece();
     }
 
-    // One piece from the disk thread, asked for once every chunk of the
-    // previous piece has been handed to the connection; the last of them are
-    // still leaving the socket meanwhile (there is no read-ahead further than
-    // that).
-    void _readPiece()
+    // Pieces come from the disk thread one read at a time, and at most one
+    // piece ahead of the one being sent: the next is read while the current
+    // one's chunks go out, so the socket need not wait for the disk, and an
+    // upload holds at most two pieces in memory.
+    void _readAhead()
     {
-        if (!_next)
-            return _endOfStream();
+        // Bytes beyond the announced size are never read (the first read is
+        // always made, so even an empty file is opened).
+        if (!_next || _reading || _ahead || (_readBytes >= _t->size && _readAsked))
+            return;
+        _reading = true;
+        _readAsked = true;
         QPointer<UploadTask> self(this);
         _files._disk->run(
             &_files, [next = _next] { return next(); },
             [self](Result<QByteArray> piece) {
                 if (self)
-                    self->_gotPiece(std::move(piece));
+                    self->_pieceRead(std::move(piece));
             });
     }
 
-    void _gotPiece(Result<QByteArray> piece)
+    void _pieceRead(Result<QByteArray> piece)
+    {
+        _reading = false;
+        if (_stopped)
+            return;
+        if (piece)
+            _readBytes += piece.value().size();
+        _ahead = std::move(piece);
+        // Taken at once when the sender waits for it, otherwise once the
+        // current piece has gone out (a failure or the end too: whatever was
+        // read before them is sent first).
+        if (std::exchange(_waitingForPiece, false))
+            _takePiece();
+    }
+
+    // The current piece has gone out: on to the next one.
+    void _takePiece()
     {
         if (_t->status != TransferStatus::running)
             return _stop();
+        if (!_ahead) {
+            if (!_reading && (!_next || (_readBytes >= _t->size && _readAsked)))
+                return _endOfStream();
+            _waitingForPiece = true;
+            return _readAhead();
+        }
+        Result<QByteArray> piece = std::move(*_ahead);
+        _ahead.reset();
         if (!piece)
             return _fail(failureMessage(piece.failure()));
         if (piece.value().isEmpty())
             return _endOfStream();
         _piece = piece.take();
         _offset = 0;
+        _readAhead();
         _sendChunks();
     }
 
@@ -126,10 +156,10 @@ private:
         }
         if (_t->status != TransferStatus::running)
             return _stop();
-        // Bytes beyond the announced size are never read or sent.
+        // Bytes beyond the announced size are never sent.
         if (_t->doneBytes >= _t->size)
-            _next = nullptr;
-        _readPiece();
+            return _endOfStream();
+        _takePiece();
     }
 
     void _waitForAck()
@@ -197,6 +227,7 @@ private:
         _t->doneWait = nullptr;
         _next = nullptr;
         _piece.clear();
+        _ahead.reset();
         deleteLater();
     }
 
@@ -207,8 +238,13 @@ private:
     QByteArray _header;
     Timer _timer;  // the one wait with a limit that is running
     UploadSource::NextPiece _next;
-    QByteArray _piece;
+    QByteArray _piece;  // being sent
     std::int64_t _offset = 0;
+    std::optional<Result<QByteArray>> _ahead;  // read, not yet sent
+    std::int64_t _readBytes = 0;               // in all pieces read so far
+    bool _reading = false;                     // a read is on the disk thread
+    bool _readAsked = false;
+    bool _waitingForPiece = false;             // the sender waits for the read
     bool _ended = false;
     bool _doneSeen = false;
     bool _stopped = false;

@@ -4,8 +4,12 @@
 #include "file_transfer.h"
 #include "upload_source.h"
 
+#include <QSemaphore>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -37,6 +41,40 @@ UploadSource memorySource(const QString& name, std::int64_t size, QByteArray dat
     };
     return s;
 }
+
+// A source of `data` in pieces of `piece` bytes that counts its reads begun
+// and finished; from the read numbered `holdFrom` (1 = the first) on, each
+// read waits on the disk thread until the test lets it go. The destructor lets every read go,
+// so a failed check never leaves the disk thread waiting.
+struct HeldSource {
+    QByteArray data;
+    qint64 piece = 100000;
+    int holdFrom = 1 << 30;
+    std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> readsFinished = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>(0);
+
+    ~HeldSource() { gate->release(1000); }
+    UploadSource source() const
+    {
+        UploadSource s;
+        s.name = QStringLiteral("a");
+        s.size = data.size();
+        s.open = [data = data, piece = piece, holdFrom = holdFrom, reads = reads, readsFinished = readsFinished,
+                  gate = gate]() -> UploadSource::NextPiece {
+            auto at = std::make_shared<qint64>(0);
+            return [=]() -> Result<QByteArray> {
+                if (++*reads >= holdFrom)
+                    gate->acquire();
+                QByteArray out = data.mid(*at, piece);
+                *at += out.size();
+                ++*readsFinished;
+                return out;
+            };
+        };
+        return s;
+    }
+};
 
 // The connection's queue as the uploads see it: every chunk sent stays
 // queued until the test lets it drain.
@@ -314,6 +352,86 @@ private slots:
         QVERIFY(e.types().contains("file-end"));
         QCOMPARE(e.payload(), data);
         QVERIFY2(pacer.worst <= FileTransferManager::kSendBudget, qPrintable(QString::number(pacer.worst)));
+    }
+
+    // The next piece is read while the current one goes out, never more:
+    // an upload holds at most two pieces, however slow the connection.
+    void readsOnePieceAhead()
+    {
+        Engine e;
+        FakePacer pacer;
+        e.pacer = &pacer;
+        e.files.setPacer(&pacer);
+        HeldSource src;
+        src.data = bytesOf(1'000'000);
+        src.piece = 262144;
+        const auto t = e.files.upload(src.source(), QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return !pacer.waiting.empty() && *src.reads == 2; }, 10'000));
+        QTest::qWait(50);
+        QCOMPARE(*src.reads, 2);  // the piece being sent and the next
+        QCOMPARE(e.chunks.size(), 2);
+        for (int rounds = 0; !e.types().contains("file-end") && rounds < 10'000; ++rounds) {
+            pacer.drain();
+            QTest::qWait(1);
+        }
+        QCOMPARE(e.payload(), src.data);
+    }
+
+    // A transfer cancelled while the next piece is on its way back from the
+    // disk (read, its result queued to the UI thread, the task still alive)
+    // stops there: the piece is dropped, nothing more is read, no chunk
+    // follows the "file-cancel", and the task is gone.
+    void endWhileTheNextPieceIsRead_data()
+    {
+        QTest::addColumn<bool>("sendingStalled");  // on the send budget, or waiting for the piece
+        QTest::addColumn<qint64>("piece");
+        // 100000 bytes: both chunks of the first piece go out; 262144: the
+        // budget stops the first piece after two of its four chunks.
+        QTest::newRow("sender waits for the piece") << false << qint64(100000);
+        QTest::newRow("sender waits for the budget") << true << qint64(262144);
+    }
+
+    void endWhileTheNextPieceIsRead()
+    {
+        QFETCH(bool, sendingStalled);
+        QFETCH(qint64, piece);
+        Engine e;
+        FakePacer pacer;
+        if (sendingStalled) {
+            e.pacer = &pacer;
+            e.files.setPacer(&pacer);
+        }
+        const auto helpers = e.files.children().size();
+        HeldSource src;
+        src.data = bytesOf(1'000'000);
+        src.piece = piece;
+        src.holdFrom = 2;
+        const auto t = e.files.upload(src.source(), QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return e.chunks.size() == 2 && *src.reads == 2; }, 10'000));
+        QTest::qWait(20);
+        QCOMPARE(e.chunks.size(), 2);
+        QCOMPARE(pacer.waiting.size(), size_t(sendingStalled));
+
+        // The read ends and its result is queued before the cancel, which
+        // runs before the UI thread takes that result.
+        src.gate->release(1000);
+        while (*src.readsFinished < 2)
+            QThread::yieldCurrentThread();
+        QThread::msleep(20);
+        e.files.cancel(t);
+        const auto sentChunks = e.chunks.size();
+        QTest::qWait(30);
+        pacer.drain();
+        e.reply("file-ack", t->tid, {{"received", 1'000'000}});
+        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(e.chunks.size(), sentChunks);
+        QCOMPARE(e.types(), (QStringList{"file-offer", "file-cancel"}));
+        QCOMPARE(t->status, TransferStatus::cancelled);
+        QCOMPARE(*src.reads, 2);  // nothing read after the end
+        QCOMPARE(e.files.children().size(), helpers);
     }
 
     void sourceFromALocalFile()
