@@ -348,10 +348,12 @@ QByteArray AgentFiles::chunkOf(const Outgoing& out, qint64 offset, qint64 length
         const quint64 o = quint64(offset + i);
         bytes[i++] = char(word(o / 8) >> (8 * (o % 8)));
     }
+    // Byte b of a word is bits 8b..8b+7: the word stored little-endian, one
+    // store per word (a store per byte was most of the simulator's time in
+    // a download).
     for (; i + 8 <= length; i += 8) {
-        const quint64 v = word(quint64(offset + i) / 8);
-        for (int b = 0; b < 8; ++b)
-            bytes[i + b] = char(v >> (8 * b));
+        const quint64 v = qToLittleEndian(word(quint64(offset + i) / 8));
+        std::memcpy(bytes + i, &v, 8);
     }
     for (; i < length; ++i) {
         const quint64 o = quint64(offset + i);
