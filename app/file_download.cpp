@@ -4,7 +4,7 @@
 // rename. Every way out other than success deletes the partial file.
 #include "file_transfer.h"
 
-#include "disk_queue.h"
+#include "worker_thread.h"
 #include "fs_path.h"
 #include "transfer_fields.h"
 

@@ -1,6 +1,6 @@
 #include "file_transfer.h"
 
-#include "disk_queue.h"
+#include "worker_thread.h"
 #include "transfer_fields.h"
 
 #include <QCoreApplication>
@@ -93,7 +93,7 @@ FileTransferManager::FileTransferManager(SendJson sendJson, SendBinary sendBinar
       _downloadDir(std::move(downloadDir)),
       _clock(clock),
       _notifyTimer(clock),
-      _disk(std::make_unique<DiskQueue>())
+      _disk(std::make_unique<WorkerThread>(QStringLiteral("transfer disk")))
 {
 }
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 class QFile;
-class DiskQueue;
+class WorkerThread;
 class UploadTask;
 
 enum class TransferDirection { upload, download };
@@ -237,5 +237,8 @@ private:
     Timer _notifyTimer;
     bool _disposed = false;
     bool _finishedClosed = false;
-    std::unique_ptr<DiskQueue> _disk;  // last: it goes first, waiting for its jobs
+    // The disk thread: the UI thread never waits on the disk, so a slow or full
+    // disk delays only the acknowledgements, and with them the sender. Last
+    // member: it goes first, waiting for its jobs.
+    std::unique_ptr<WorkerThread> _disk;
 };

@@ -10,7 +10,7 @@
 // remote error, abort) stops the task quietly.
 #include "file_transfer.h"
 
-#include "disk_queue.h"
+#include "worker_thread.h"
 
 #include <QPointer>
 

@@ -74,9 +74,15 @@ RelayClient::~RelayClient()
     _files = nullptr;
 }
 
+const std::vector<Device>& RelayClient::devices() const
+{
+    static const std::vector<Device> none;
+    return _devices ? *_devices : none;
+}
+
 int RelayClient::onlineCount() const
 {
-    return int(std::count_if(_devices.begin(), _devices.end(), [](const Device& d) { return d.online; }));
+    return int(std::count_if(devices().begin(), devices().end(), [](const Device& d) { return d.online; }));
 }
 
 QDateTime RelayClient::now() const { return _clock.now().addMSecs(_clockOffsetMs); }
@@ -211,16 +217,22 @@ void RelayClient::_onOpened()
     _channel = socket;
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, &RelayClient::_onText);
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, &RelayClient::_onBinary);
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError e) {
-        // A peer that drops the connection ends the stream; that is no error.
-        if (socket != _channel || e == QAbstractSocket::RemoteHostClosedError)
-            return;
-        _onLost(QStringLiteral("Veza: ") + _short(socket->errorString()));
-    });
-    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-        if (socket == _channel)
-            _onLost(std::nullopt);
-    });
+    // The loss comes after the messages that arrived before it, some of
+    // which may still be being read.
+    auto loseAfterReading = [this, guard = QPointer<QWebSocket>(socket)](std::optional<QString> text) {
+        _reader.after([this, guard, text = std::move(text)] {
+            if (guard && guard == _channel)
+                _onLost(text);
+        });
+    };
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [socket, loseAfterReading](QAbstractSocket::SocketError e) {
+                         // A peer that drops the connection ends the stream; that is no error.
+                         if (e == QAbstractSocket::RemoteHostClosedError)
+                             return;
+                         loseAfterReading(QStringLiteral("Veza: ") + _short(socket->errorString()));
+                     });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [loseAfterReading] { loseAfterReading(std::nullopt); });
 
     _send(Json{{"type", "auth"}, {"user", wire::fromQString(_user)}, {"password", wire::fromQString(_password)}});
     _finishOpening();
@@ -246,6 +258,7 @@ void RelayClient::_finishOpening()
 
 void RelayClient::_onLost(std::optional<QString> text)
 {
+    _reader.drop();
     if (QWebSocket* socket = std::exchange(_channel, nullptr)) {
         QObject::disconnect(socket, nullptr, this, nullptr);
         _retire(socket);
@@ -255,6 +268,8 @@ void RelayClient::_onLost(std::optional<QString> text)
 
 void RelayClient::_close()
 {
+    // Messages still being read belonged to this connection.
+    _reader.drop();
     // An unfinished open is abandoned; whoever waits for it is released.
     _openTimer.stop();
     if (QWebSocket* socket = std::exchange(_opening, nullptr)) {
@@ -319,7 +334,7 @@ void RelayClient::disconnect(std::function<void()> done)
         _sessionDeviceId.reset();
     }
     _close();
-    _devices = {};
+    _devices.reset();
     _set(RelayState::disconnected);
     if (done)
         QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
@@ -340,7 +355,19 @@ void RelayClient::dispose()
 
 // ---- incoming messages ------------------------------------------------------------
 
-void RelayClient::_onBinary(const QByteArray& data)
+void RelayClient::_onText(const QString& text) { _reader.text(text); }
+
+void RelayClient::_onBinary(const QByteArray& data) { _reader.binary(data); }
+
+void RelayClient::_onMessage(MessageReader::Message& message)
+{
+    if (message.binary)
+        _onBinaryMessage(message.bytes);
+    else if (message.json)
+        _onTextMessage(*message.json, message.devices);
+}
+
+void RelayClient::_onBinaryMessage(const QByteArray& data)
 {
     if (!_sessionDeviceId)
         return;
@@ -350,13 +377,8 @@ void RelayClient::_onBinary(const QByteArray& data)
     _emitLater([this, data] { emit frames(data); });
 }
 
-void RelayClient::_onText(const QString& text)
+void RelayClient::_onTextMessage(const Json& message, DeviceList& devices)
 {
-    const auto decoded = wire::decodeObject(text.toUtf8());
-    if (!decoded)
-        return;
-    const Json& message = *decoded;
-
     if (const Json* reqId = wire::member(message, "reqId"); reqId && reqId->is_number_integer()) {
         const auto it = _pending.find(reqId->get<qint64>());
         if (it != _pending.end()) {
@@ -387,7 +409,7 @@ void RelayClient::_onText(const QString& text)
         _set(RelayState::authed);
         refreshList();
     } else if (type == "list") {
-        _onList(message);
+        _onList(message, std::move(devices));
     } else if (type == "connected") {
         _connectedAt = _clock.now();
         _emitLater([this] { emit sessionEvents(SessionEvent::connected); });
@@ -402,23 +424,12 @@ void RelayClient::_onText(const QString& text)
     }
 }
 
-void RelayClient::_onList(const Json& message)
+void RelayClient::_onList(const Json& message, DeviceList devices)
 {
     _syncClock(wire::member(message, "serverTime"));
-    // A list that does not fit the records is dropped whole: the previous
-    // devices stay visible.
-    const Json* agents = wire::member(message, "agents");
-    if (!agents || !agents->is_array())
+    // An unreadable list was dropped whole: the previous devices stay visible.
+    if (!devices)
         return;
-    std::vector<Device> devices;
-    devices.reserve(agents->size());
-    _listTimes.beginList();
-    for (const Json& element : *agents) {
-        auto device = Device::fromJson(element, nullptr, &_listTimes);
-        if (!device)
-            return;
-        devices.push_back(std::move(*device));
-    }
     _devices = std::move(devices);
     _notify();
 }
@@ -616,8 +627,8 @@ void RelayClient::sendInput(const Json& payload)
 
 const Device* RelayClient::deviceById(const QString& id) const
 {
-    const auto it = std::find_if(_devices.begin(), _devices.end(), [&](const Device& d) { return d.id == id; });
-    return it == _devices.end() ? nullptr : &*it;
+    const auto it = std::find_if(devices().begin(), devices().end(), [&](const Device& d) { return d.id == id; });
+    return it == devices().end() ? nullptr : &*it;
 }
 
 // ---- helpers --------------------------------------------------------------------------

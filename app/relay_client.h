@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "file_transfer.h"
+#include "message_reader.h"
 #include "models.h"
 #include "relay_types.h"
 #include "result.h"
@@ -44,7 +45,7 @@ public:
 
     // ---- observable fields (every change emits `changed`, the "notify") ----
     RelayState state() const { return _state; }
-    const std::vector<Device>& devices() const { return _devices; }
+    const std::vector<Device>& devices() const;
     const std::optional<QString>& sessionDeviceId() const { return _sessionDeviceId; }
     bool sessionOpen() const { return _sessionDeviceId.has_value(); }
     QString sessionDeviceIdText() const { return _sessionDeviceId.value_or(QString()); }
@@ -98,12 +99,16 @@ public:
     void _request(Json object, QObject* context, ResultCallback<Json> callback);
     // Sends one text message when a socket is open; otherwise does nothing.
     void _send(const Json& object);
-    // Takes a "list" message as if the server had sent it (benchmarks).
-    void _takeList(const Json& message) { _onList(message); }
+    // Takes a "list" message as if the server had sent it, read here and now
+    // (benchmarks).
+    void _takeList(const Json& message) { _onList(message, _reader.readListNow(message)); }
     // One incoming message as the socket delivers it: every message from the
     // relay goes through these two (the fuzz harness drives them directly).
+    // A large text is read off the UI thread, and what follows it waits.
     void _onText(const QString& text);
     void _onBinary(const QByteArray& data);
+    // Whether received messages still wait for a reading to finish.
+    bool _reading() const { return _reader.busy(); }
 
     // Largest incoming frame and message accepted (a full-HD JPEG is well
     // under 1 MiB and a transfer chunk 64 KiB; the library default is ~2 GiB).
@@ -133,8 +138,11 @@ private:
     void _retire(QWebSocket* socket);
     void _fail(std::optional<QString> text);
     void _set(RelayState s);
+    void _onMessage(MessageReader::Message& message);
+    void _onTextMessage(const Json& message, DeviceList& devices);
+    void _onBinaryMessage(const QByteArray& data);
     void _onError(const Json& message);
-    void _onList(const Json& message);
+    void _onList(const Json& message, DeviceList devices);
     void _syncClock(const Json* value);
     void _readLatest(const Json* latest, const Json* downloadsPath);
     void _notify();
@@ -148,8 +156,7 @@ private:
 
     Clock& _clock;
     RelayState _state = RelayState::disconnected;
-    std::vector<Device> _devices;
-    LocalTimeMemo _listTimes;  // the times of the last "list", read once
+    DeviceList _devices;  // none before the first list and after a disconnect
     std::optional<QString> _sessionDeviceId;
     std::optional<QDateTime> _connectedAt;
     std::optional<QString> _lastError;
@@ -171,4 +178,5 @@ private:
     Timer _openTimer;
     std::function<void()> _openDone;
     bool _disposed = false;
+    MessageReader _reader{this, [this](MessageReader::Message& m) { _onMessage(m); }};
 };

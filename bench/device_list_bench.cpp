@@ -29,6 +29,7 @@
 #include <QRandomGenerator>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -105,6 +106,15 @@ std::vector<Device> readList(const QByteArray& text, LocalTimeMemo* times = null
             out.push_back(std::move(*d));
     }
     return out;
+}
+
+// CPU time of the calling thread: what the UI thread itself spent, not the
+// time it waited for the reading thread.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -356,7 +366,39 @@ void runSize(int n)
         });
         std::sort(pageShare.begin(), pageShare.end());
         line("page: push 1 % (after reading it)", {pageShare[pageShare.size() / 2], pageShare.back()}, base);
-        line("page: push 1 % (with reading it)", whole, base);
+        line("page: push 1 % (records read here)", whole, base);
+
+        // As it comes off the socket: the text (which the socket decodes from
+        // UTF-8 on the UI thread) handed to the connection, which reads a
+        // large one on its reading thread. Reported: the UI thread's own CPU
+        // time for the whole push, and its longest stretch of work.
+        std::vector<QByteArray> pushedTexts;
+        for (const auto& pushed : pushes)
+            pushedTexts.push_back(QByteArray::fromStdString(wire::encode(listOf(pushed))));
+        std::vector<double> uiCpu, longest, shown;
+        for (const QByteArray& text : pushedTexts) {
+            bool seen = false;
+            const auto connection = QObject::connect(&relay, &RelayClient::changed, &relay, [&] { seen = true; });
+            const double cpu0 = threadCpuMs();
+            const auto t0 = std::chrono::steady_clock::now();
+            relay._onText(QString::fromUtf8(text));
+            const auto t1 = std::chrono::steady_clock::now();
+            while (!seen)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            screen.layout();
+            const auto t2 = std::chrono::steady_clock::now();
+            uiCpu.push_back(threadCpuMs() - cpu0);
+            longest.push_back(std::max(ms(t1 - t0), ms(t2 - notified)));
+            shown.push_back(ms(t2 - t0));
+            QObject::disconnect(connection);
+        }
+        auto medianAndWorst = [](std::vector<double>& v) {
+            std::sort(v.begin(), v.end());
+            return Timing{v[v.size() / 2], v.back()};
+        };
+        line("page: push 1 % off the wire, UI CPU", medianAndWorst(uiCpu), base);
+        line("  longest UI stretch", medianAndWorst(longest), base);
+        line("  until shown (wall)", medianAndWorst(shown), base);
 
         const QStringList keys = keystrokes();
         int k = 0;

@@ -289,6 +289,29 @@ private slots:
         QCOMPARE(changed.count(), 2);  // the good list and the sync marker's error
     }
 
+    // A list large enough to be read off the UI thread keeps its place among
+    // the messages around it, and the end of the stream comes after it.
+    void aLargeListKeepsItsPlaceAmongTheMessages()
+    {
+        RelayFixture f;
+        QVERIFY(f.login());
+        Json big{{"type", "list"}, {"agents", Json::array()}};
+        for (int i = 0; i < 4000; ++i)
+            big["agents"].push_back(Json{{"id", "pc-" + std::to_string(i)}, {"name", "Racunar " + std::to_string(i)}});
+        QVERIFY(qsizetype(wire::encode(big).size()) >= MessageReader::kReadAsideFrom);
+
+        f.server.sendJson(big);
+        f.server.sendJson(RelayFixture::agents({"after"}));
+        QVERIFY(f.roundTrip());
+        QCOMPARE(f.client.devices().size(), std::size_t(1));
+        QCOMPARE(f.client.devices().at(0).id, QStringLiteral("after"));
+
+        f.server.sendJson(big);
+        f.server.closeClient();
+        QTRY_COMPARE(f.client.state(), RelayState::error);
+        QCOMPARE(f.client.devices().size(), std::size_t(4000));
+    }
+
     void replyIsMatchedByReqIdBeforeItsType()
     {
         RelayFixture f;

@@ -1,11 +1,10 @@
 #pragma once
-// One worker thread for the transfer engine's disk work. Jobs run strictly in
-// the order they were posted, one after another, so the writes of a download
-// keep their order and its end runs after the last write queued before it.
-// Each job's result comes back to the UI thread, again in order.
-//
-// The UI thread never waits on the disk: a slow or full disk delays only the
-// acknowledgements, and with them the sender.
+// One worker thread that takes slow work off the UI thread: the transfer
+// engine's disk work, the reading of large incoming messages. Jobs run
+// strictly in the order they were posted, one after another, so the writes of
+// a download keep their order and its end runs after the last write queued
+// before it. Each job's result comes back to the receiver's thread, again in
+// order.
 
 #include <QMetaObject>
 #include <QObject>
@@ -15,13 +14,13 @@
 #include <memory>
 #include <utility>
 
-class DiskQueue {
+class WorkerThread {
 public:
-    DiskQueue();
+    explicit WorkerThread(const QString& name);
     // Waits for the jobs already posted, then stops the thread.
-    ~DiskQueue();
-    DiskQueue(const DiskQueue&) = delete;
-    DiskQueue& operator=(const DiskQueue&) = delete;
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
 
     // Runs `work` on the disk thread; then `then(result)` on the thread of
     // `receiver`, unless the receiver has been destroyed by then. The

@@ -1,22 +1,22 @@
-#include "disk_queue.h"
+#include "worker_thread.h"
 
-DiskQueue::DiskQueue()
+WorkerThread::WorkerThread(const QString& name)
 {
-    _thread.setObjectName(QStringLiteral("transfer disk"));
+    _thread.setObjectName(name);
     _worker = new QObject;
     _worker->moveToThread(&_thread);
     QObject::connect(&_thread, &QThread::finished, _worker, &QObject::deleteLater);
     _thread.start();
 }
 
-DiskQueue::~DiskQueue()
+WorkerThread::~WorkerThread()
 {
     // The last job ends the thread's loop, so every job posted before it runs.
     post([thread = &_thread] { thread->quit(); });
     _thread.wait();
 }
 
-void DiskQueue::post(std::function<void()> work)
+void WorkerThread::post(std::function<void()> work)
 {
     QMetaObject::invokeMethod(_worker, std::move(work), Qt::QueuedConnection);
 }

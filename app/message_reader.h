@@ -1,0 +1,90 @@
+#pragma once
+// Reads what the relay sends, in arrival order, without stalling the UI
+// thread on a large message.
+//
+// A small text is read at once: parsed, and handed on before `text` returns.
+// A large one (a device list of a big fleet, a long history) is parsed on the
+// reading thread, and a device list's records are read there too. Whatever
+// arrives while a reading is under way, text or binary, waits behind it, so
+// the handler always sees the messages in exactly the order they came.
+
+#include "models.h"
+#include "wire_json.h"
+#include "worker_thread.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A device list as read: shared by the connection, which shows it, and the
+// reader, which reads the next list against it.
+using DeviceList = std::shared_ptr<const std::vector<Device>>;
+
+class MessageReader {
+public:
+    // One incoming message, read.
+    struct Message {
+        bool binary = false;
+        QByteArray bytes;           // a binary message
+        std::optional<Json> json;   // a text that reads as a JSON object
+        // A "list" whose records all read, taken out of `json`'s "agents";
+        // none when the list is unreadable (it is then dropped whole).
+        DeviceList devices;
+    };
+    using Handler = std::function<void(Message&)>;
+
+    // Texts of this many characters and more are read on the reading thread.
+    static constexpr qsizetype kReadAsideFrom = 128 * 1024;
+
+    // Results come back on `receiver`'s thread and only while it lives.
+    MessageReader(QObject* receiver, Handler handler);
+
+    void text(const QString& text);
+    void binary(const QByteArray& bytes);
+    // Runs `action` once every message received so far has been handled
+    // (at once when none waits): the end of the stream comes after its
+    // last message.
+    void after(std::function<void()> action);
+    // Forgets every message not yet handled (the connection they came on is
+    // gone); readings under way finish unseen.
+    void drop();
+    // Whether messages wait for a reading to finish.
+    bool busy() const { return !_waiting.empty(); }
+
+    // A "list" message's devices, read here and now (benchmarks and tests).
+    DeviceList readListNow(const Json& message);
+
+    // What one list leaves for reading the next: its local times (each read
+    // once), and its records, whose texts an unchanged device shares, so
+    // that telling changed devices from unchanged ones is cheap.
+    struct ListMemory {
+        LocalTimeMemo times;
+        DeviceList previous;
+    };
+
+private:
+    struct Waiting {
+        Message message;
+        bool ready = false;
+        std::function<void()> action;  // instead of a message
+    };
+    void _readAside(const QString& text);
+    void _handleReady();
+
+    QObject* _receiver;
+    Handler _handler;
+    std::deque<Waiting> _waiting;
+    int _readingsUnderWay = 0;  // posted and not yet back, dropped ones included
+    quint64 _generation = 0;    // bumped by drop(): later results are stale
+    // Used by one reading at a time: on this thread only while no reading
+    // is under way.
+    ListMemory _lists;
+    // Last: it goes first, waiting for a reading that still uses the memo.
+    WorkerThread _thread{QStringLiteral("message reading")};
+};
