@@ -246,27 +246,34 @@ void FileTransferManager::_onChunk(const FileTransferPtr& t, const QByteArray& b
     // the bytes still queued for the disk.
     t->doneBytes += n;
     const std::int64_t received = t->doneBytes;
-    _disk->run(
+    // The acknowledgements (every 256 KiB and at the end) are decided here,
+    // in arrival order; a write comes back to this thread only when it is
+    // followed by one, or when it failed, not for every chunk.
+    const bool ackAfter = received - t->lastAckDue >= kAckStep || received == t->size;
+    if (ackAfter)
+        t->lastAckDue = received;
+    struct Written {
+        std::optional<QString> error;
+    };
+    _disk->runReporting(
         this,
-        [file = t->sink, bytes, n]() -> std::optional<QString> {
+        [file = t->sink, bytes, n, ackAfter]() -> std::optional<Written> {
             if (n > 0 && file->write(bytes.constData() + chunk::kHeaderSize, n) != n)
-                return file->errorString();
-            return std::nullopt;
+                return Written{file->errorString()};
+            return ackAfter ? std::optional(Written{}) : std::nullopt;
         },
-        [this, t, received](std::optional<QString> error) {
-            if (error) {
+        [this, t, received](Written written) {
+            if (written.error) {
                 if (t->isActive()) {
                     _sendJson(Json{{"type", "file-cancel"}, {"tid", t->tid}});
-                    _finish(t, TransferStatus::failed, QStringLiteral("greška pri upisu: ") + *error);
+                    _finish(t, TransferStatus::failed, QStringLiteral("greška pri upisu: ") + *written.error);
                 }
                 return;
             }
             if (t->status != TransferStatus::running)
                 return;
-            if (received - t->lastAckSent >= kAckStep || received == t->size) {
-                t->lastAckSent = received;
-                _sendJson(Json{{"type", "file-ack"}, {"tid", t->tid}, {"received", received}});
-            }
+            t->lastAckSent = received;
+            _sendJson(Json{{"type", "file-ack"}, {"tid", t->tid}, {"received", received}});
         });
     _changed(true);
 }

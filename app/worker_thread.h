@@ -36,6 +36,22 @@ public:
         });
     }
 
+    // Like run, for work that mostly has nothing to say: `work` returns a
+    // std::optional, and `then(*result)` runs only when it holds a value, so
+    // the usual case costs no trip back to the receiver's thread.
+    template <typename Work, typename Then>
+    void runReporting(QObject* receiver, Work work, Then then)
+    {
+        post([receiver, work = std::move(work), then = std::move(then)]() mutable {
+            auto result = work();
+            if (!result)
+                return;
+            QMetaObject::invokeMethod(
+                receiver, [then = std::move(then), result = std::move(*result)]() mutable { then(std::move(result)); },
+                Qt::QueuedConnection);
+        });
+    }
+
     // Runs `work` on the disk thread; nothing comes back.
     void post(std::function<void()> work);
 

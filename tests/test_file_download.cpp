@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 QByteArray bytesOf(qint64 size, int seed = 1)
@@ -212,6 +217,36 @@ private slots:
         QCOMPARE(e.filesOnDisk(), QStringList());
         // Later chunks are taken and dropped.
         QVERIFY(e.files.handleBinary(chunk::header(std::uint32_t(t->tid)) + "late"));
+    }
+
+    // A write that fails ends the download at once with its text, also
+    // between two acknowledgements (the file-size limit stands in for a full
+    // disk).
+    void writeFailureEndsTheDownload()
+    {
+#ifdef Q_OS_UNIX
+        Engine e;
+        const auto t = e.running("veliki.bin", 1048576);
+        QCOMPARE(t->status, TransferStatus::running);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limited = old;
+        limited.rlim_cur = 100000;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        e.chunks(t->tid, bytesOf(131072));  // the second chunk crosses the limit; no ack is due yet
+        const bool ended = e.settle(t);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        QVERIFY(ended);
+        QCOMPARE(t->status, TransferStatus::failed);
+        QVERIFY2(t->error.value_or("").startsWith(QStringLiteral("greška pri upisu: ")), qPrintable(t->error.value_or("")));
+        QCOMPARE(e.sentOfType("file-cancel").size(), 1);
+        QVERIFY(e.sentOfType("file-ack").isEmpty());
+        QCOMPARE(e.filesOnDisk(), QStringList());
+#else
+        QSKIP("needs a file-size limit");
+#endif
     }
 
     void offerTimeOuts()
