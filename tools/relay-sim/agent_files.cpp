@@ -251,6 +251,9 @@ void AgentFiles::handleJson(const Json& msg)
         in.path = path;
         in.size = size;
         in.keep = _storedBytes + size <= kKeepAtMost;
+        // Room for all of it at once: growing by appends copied the bytes
+        // kept so far again and again.
+        if (in.keep) in.content.reserve(size);
         in.hash = std::make_shared<Sha256>();
         if (!scratchDir.isEmpty()) {
             // C:\Users\x\a.txt is written as <scratch>/C/Users/x/a.txt.
