@@ -15,7 +15,10 @@
 //    transfers take turns N times (bare download, download, bare upload,
 //    upload, ...), so a change in the machine's load falls on both sides of
 //    a ratio; each round's ratios are printed, then their medians.
-//    --only keeps one direction (for profiling it alone).
+//    With rounds, the CPU time each transfer took is printed too (the UI
+//    thread's and all threads'), against the bare run's: unlike the wall
+//    time it hardly depends on the machine's load. --only keeps one
+//    direction (for profiling it alone).
 // 2. Input under upload: the simulator behind a slow link (default 20 Mbit/s,
 //    small receive buffers, so unsent bytes wait on the console's side, as on
 //    a real uplink). A mouse move is sent every 50 ms: first on the idle link
@@ -42,6 +45,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -305,10 +309,30 @@ bool writePattern(const QString& path, qint64 size)
     return true;
 }
 
+// CPU seconds used so far by the calling thread and by the whole process
+// (all threads: the UI thread, the simulator's or the bare server's, the
+// disk's). Unlike the wall time, they hardly change with the machine's load.
+struct CpuTimes {
+    double thread = 0;
+    double process = 0;
+
+    static CpuTimes now()
+    {
+        const auto seconds = [](clockid_t id) {
+            timespec ts{};
+            clock_gettime(id, &ts);
+            return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+        };
+        return {seconds(CLOCK_THREAD_CPUTIME_ID), seconds(CLOCK_PROCESS_CPUTIME_ID)};
+    }
+    CpuTimes since(const CpuTimes& start) const { return {thread - start.thread, process - start.process}; }
+};
+
 struct Timed {
     double seconds = -1;
     double stallMs = 0;
     bool intact = false;
+    CpuTimes cpu;
 };
 
 Timed timeTransfer(const FileTransferPtr& t, StallProbe& probe, const std::function<bool()>& intact)
@@ -316,8 +340,10 @@ Timed timeTransfer(const FileTransferPtr& t, StallProbe& probe, const std::funct
     QElapsedTimer clock;
     clock.start();
     probe.start();
+    const CpuTimes cpu = CpuTimes::now();
     const bool ended = runUntil([&] { return !t->isActive(); }, 1'200'000);
     Timed out;
+    out.cpu = CpuTimes::now().since(cpu);
     out.stallMs = probe.stopMs();
     out.seconds = double(clock.nsecsElapsed()) / 1e9;
     if (!ended || t->status != TransferStatus::done) {
@@ -356,9 +382,11 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
                 }())));
     QThread bareThread;
     bareThread.start();
-    const auto bare = [&](bool upload, double& stallMs) {
+    const auto bare = [&](bool upload, double& stallMs, CpuTimes& cpu) {
         probe.start();
+        const CpuTimes start = CpuTimes::now();
         const double seconds = bareSeconds(bareThread, bytes, upload);
+        cpu = CpuTimes::now().since(start);
         stallMs = probe.stopMs();
         return seconds;
     };
@@ -395,19 +423,27 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
                     what, t.seconds, double(mib) / t.seconds, bare, bare / t.seconds,
                     t.intact ? "SHA-256 equal" : "CONTENT DIFFERS", t.stallMs, bareStall);
     };
-    std::vector<double> downRatios, upRatios;
+    // With rounds, the CPU each side used: the UI thread's, and the whole
+    // process's (on a machine with few cores, this is what bounds the speed).
+    const auto cpuLine = [&](const Timed& t, const CpuTimes& bare) {
+        std::printf("           CPU: console UI thread %.2f s, all threads %.2f s; bare UI thread %.2f s, all threads "
+                    "%.2f s\n",
+                    t.cpu.thread, t.cpu.process, bare.thread, bare.process);
+    };
+    std::vector<double> downRatios, upRatios, downCpu, upCpu, downUiCpu, upUiCpu;
     for (int round = 1; round <= rounds; ++round) {
         double bareDown = -1, bareUp = -1, bareDownStall = 0, bareUpStall = 0;
+        CpuTimes bareDownCpu, bareUpCpu;
         Timed d, u;
         if (dirs.down) {
-            bareDown = bare(false, bareDownStall);
+            bareDown = bare(false, bareDownStall, bareDownCpu);
             const auto down = relay.files().download(RemoteEntry{"bench.bin", remote, false, "file", bytes, {}}, tmp.path());
             d = timeTransfer(down, probe, [&] { return down->localPath && sha256Of(*down->localPath) == remoteSha; });
             if (down->localPath)
                 QFile::remove(*down->localPath);
         }
         if (dirs.up) {
-            bareUp = bare(true, bareUpStall);
+            bareUp = bare(true, bareUpStall, bareUpCpu);
             const auto up = relay.files().upload(UploadSource::fromPath(local).take(), QStringLiteral("C:\\Prenos"));
             u = timeTransfer(up, probe, [&] {
                 return up->path && localSha == s.call([&](RelaySim& sim) {
@@ -422,10 +458,20 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
         if (dirs.down) {
             line("download", d, bareDown, bareDownStall);
             downRatios.push_back(d.seconds > 0 && d.intact ? bareDown / d.seconds : 0);
+            if (rounds > 1) {
+                cpuLine(d, bareDownCpu);
+                downCpu.push_back(d.cpu.process / bareDownCpu.process);
+                downUiCpu.push_back(d.cpu.thread / bareDownCpu.thread);
+            }
         }
         if (dirs.up) {
             line("upload", u, bareUp, bareUpStall);
             upRatios.push_back(u.seconds > 0 && u.intact ? bareUp / u.seconds : 0);
+            if (rounds > 1) {
+                cpuLine(u, bareUpCpu);
+                upCpu.push_back(u.cpu.process / bareUpCpu.process);
+                upUiCpu.push_back(u.cpu.thread / bareUpCpu.thread);
+            }
         }
     }
     if (rounds > 1) {
@@ -435,12 +481,16 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
                 out += QString::asprintf(" %.2f", r);
             return out;
         };
+        const auto summary = [&](const char* what, const std::vector<double>& ratios, const std::vector<double>& cpu,
+                                 const std::vector<double>& uiCpu) {
+            std::printf("  %-8s ratio median %.2f over %d rounds (%s); CPU against bare, median: all threads %.2fx, "
+                        "UI thread %.2fx\n",
+                        what, median(ratios), rounds, qPrintable(list(ratios).trimmed()), median(cpu), median(uiCpu));
+        };
         if (dirs.down)
-            std::printf("  download ratio median %.2f over %d rounds (%s)\n", median(downRatios), rounds,
-                        qPrintable(list(downRatios).trimmed()));
+            summary("download", downRatios, downCpu, downUiCpu);
         if (dirs.up)
-            std::printf("  upload   ratio median %.2f over %d rounds (%s)\n", median(upRatios), rounds,
-                        qPrintable(list(upRatios).trimmed()));
+            summary("upload", upRatios, upCpu, upUiCpu);
     }
     bareThread.quit();
     bareThread.wait();
