@@ -451,8 +451,10 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
                        });
             });
         }
-        if (rounds == 1)
+        if (rounds == 1 && dirs.down && dirs.up)
             std::printf("  bare WebSocket: download %.2f s, upload %.2f s\n", bareDown, bareUp);
+        else if (rounds == 1)
+            std::printf("  bare WebSocket: %s %.2f s\n", dirs.down ? "download" : "upload", dirs.down ? bareDown : bareUp);
         else
             std::printf(" round %d\n", round);
         if (dirs.down) {
