@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -325,15 +326,23 @@ bool AgentFiles::handleBinary(const QByteArray& bytes)
 
 QByteArray AgentFiles::chunkOf(const Outgoing& out, qint64 offset, qint64 length) const
 {
+    QByteArray data(length, Qt::Uninitialized);
+    fillChunk(out, offset, data.data(), length);
+    return data;
+}
+
+void AgentFiles::fillChunk(const Outgoing& out, qint64 offset, char* bytes, qint64 length) const
+{
     // Past the end (the too-much-data fault) the bytes are zeros.
-    const auto padded = [length](QByteArray data) {
-        if (data.size() < length) data.append(length - data.size(), '\0');
-        return data;
+    const auto copied = [&](const QByteArray& from) {
+        const qint64 n = std::clamp<qint64>(from.size() - offset, 0, length);
+        if (n > 0) std::memcpy(bytes, from.constData() + offset, size_t(n));
+        std::memset(bytes + n, 0, size_t(length - n));
     };
-    if (!out.packed.isEmpty()) return padded(out.packed.mid(offset, length));
+    if (!out.packed.isEmpty()) return copied(out.packed);
     if (!out.path.isEmpty()) {
         const auto it = _nodes.find(out.path);
-        if (it != _nodes.end() && it->second.stored) return padded(it->second.content.mid(offset, length));
+        if (it != _nodes.end() && it->second.stored) return copied(it->second.content);
     }
     // Made-up content, the same for the same file and offset every time:
     // byte o is byte o % 8 of a mix of o / 8, so one multiplication makes
@@ -344,8 +353,6 @@ QByteArray AgentFiles::chunkOf(const Outgoing& out, qint64 offset, qint64 length
         const quint64 x = (w + seed) * 0x9E3779B97F4A7C15ull;
         return x ^ (x >> 29);
     };
-    QByteArray data(length, Qt::Uninitialized);
-    char* const bytes = data.data();
     qint64 i = 0;
     while (i < length && (offset + i) % 8 != 0) {  // up to the first whole word
         const quint64 o = quint64(offset + i);
@@ -362,7 +369,6 @@ QByteArray AgentFiles::chunkOf(const Outgoing& out, qint64 offset, qint64 length
         const quint64 o = quint64(offset + i);
         bytes[i] = char(word(o / 8) >> (8 * (o % 8)));
     }
-    return data;
 }
 
 namespace {
@@ -471,10 +477,11 @@ void AgentFiles::pump()
                && (!_link.bytesToWrite || _link.bytesToWrite() < kQueue)) {
             if (faults.errorHalfway && out.sent >= out.size / 2 && out.size > 0) break;
             const qint64 n = std::min(kChunk, out.limit - out.sent);
-            QByteArray chunk(8, Qt::Uninitialized);
+            // Header and content made in place in the message.
+            QByteArray chunk(8 + n, Qt::Uninitialized);
             std::memcpy(chunk.data(), kChunkMagic, 4);
             qToBigEndian<quint32>(quint32(it->first), chunk.data() + 4);
-            chunk += chunkOf(out, out.sent, n);
+            fillChunk(out, out.sent, chunk.data() + 8, n);
             _link.sendBinary(chunk);
             out.sent += n;
         }

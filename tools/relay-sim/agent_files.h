@@ -122,6 +122,8 @@ private:
     void addFile(const QString& path, qint64 size, const QDateTime& mtime);
     void dropIncoming(qint64 tid);
     QByteArray chunkOf(const Outgoing& out, qint64 offset, qint64 length) const;
+    // The same bytes, written to `to`.
+    void fillChunk(const Outgoing& out, qint64 offset, char* to, qint64 length) const;
     QByteArray zipOf(const QString& folder) const;
     void send(const Json& msg) const;
     void fail(qint64 tid, const QString& error) const;
