@@ -406,18 +406,44 @@ void runSize(int n)
         // signals), the view's (layout, delegates), and what the rows did.
         std::printf("  keystrokes (model ms / view ms / rows / removes, inserts, moves, changes; whole = "
                     "all rows replaced in one remove and one insert):\n");
-        for (const QString& key : keys) {
-            const auto t0 = std::chrono::steady_clock::now();
-            model->setProperty("search", key);
-            const auto t1 = std::chrono::steady_clock::now();
-            screen.layout();
-            const auto t2 = std::chrono::steady_clock::now();
-            const auto* rows = model->property("rows").value<DeviceRows*>();
-            const auto& e = rows->lastEdits();
-            std::printf("    %-12s %7.2f / %7.2f / %6d / %d, %d, %d, %d%s\n", qPrintable("\"" + key + "\""), ms(t1 - t0),
-                        ms(t2 - t1), rows->rowCount(), e.removed, e.inserted, e.moved, e.changed,
-                        e.whole ? "  whole" : "");
+        // Five passes over the keystrokes; each figure is the median of its five.
+        constexpr int kPasses = 5;
+        std::vector<std::vector<double>> modelMs(std::size_t(keys.size())), viewMs(std::size_t(keys.size()));
+        std::vector<StableRowsModel::EditCounts> edits(std::size_t(keys.size()));
+        std::vector<int> rowCounts(std::size_t(keys.size()));
+        double viewCpuSum = 0;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                model->setProperty("search", keys[i]);
+                const auto t1 = std::chrono::steady_clock::now();
+                const double cpu1 = threadCpuMs();
+                screen.layout();
+                const auto t2 = std::chrono::steady_clock::now();
+                viewCpuSum += threadCpuMs() - cpu1;
+                modelMs[std::size_t(i)].push_back(ms(t1 - t0));
+                viewMs[std::size_t(i)].push_back(ms(t2 - t1));
+                const auto* rows = model->property("rows").value<DeviceRows*>();
+                edits[std::size_t(i)] = rows->lastEdits();
+                rowCounts[std::size_t(i)] = rows->rowCount();
+            }
         }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        double viewSum = 0;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const auto& e = edits[std::size_t(i)];
+            const double view = median(viewMs[std::size_t(i)]);
+            viewSum += view;
+            std::printf("    %-12s %7.2f / %7.2f / %6d / %d, %d, %d, %d%s\n", qPrintable("\"" + keys[i] + "\""),
+                        median(modelMs[std::size_t(i)]), view,
+                        rowCounts[std::size_t(i)], e.removed, e.inserted, e.moved,
+                        e.changed, e.whole ? "  whole" : "");
+        }
+        std::printf("    view, all keystrokes: %.2f ms (UI thread's own CPU, mean of the passes: %.2f ms)\n", viewSum,
+                    viewCpuSum / kPasses);
         line("page: search keystroke", time(int(keys.size()), nullptr, [&] {
                  model->setProperty("search", keys[k++]);
                  screen.layout();

@@ -151,54 +151,22 @@ Card {
         width: tile.wide ? connectButton.implicitWidth : connectIconButton.implicitWidth
         height: tile.wide ? connectButton.implicitHeight : connectIconButton.implicitHeight
 
-        Button {
+        RowButton {
             id: connectButton
             objectName: "connectButton"
             anchors.fill: parent
             visible: tile.wide
             enabled: tile.row.canConnect === true
-            leftPadding: 14
-            rightPadding: 18
-            topInset: 0
-            bottomInset: 0
-            focusPolicy: Qt.TabFocus
-            Accessible.role: Accessible.Button
-            Accessible.name: "Poveži se"
-            Keys.onReturnPressed: tile.connectRequested()
-            Keys.onEnterPressed: tile.connectRequested()
-            // Drawn here so that a disabled button stays readable in both appearances.
-            background: Rectangle {
-                implicitHeight: 40
-                radius: 20
-                color: connectButton.enabled ? Theme.primary : Theme.tint(Theme.onSurface, 0.08)
-                FocusRing {
-                    control: connectButton
-                    cornerRadius: 20
-                }
-            }
-            contentItem: RowLayout {
-                spacing: 8
-                Icon {
-                    name: "screen_share"
-                    size: 18
-                    color: connectButton.enabled ? Theme.onPrimary : Theme.muted
-                }
-                Text {
-                    text: "Poveži se"
-                    color: connectButton.enabled ? Theme.onPrimary : Theme.muted
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
-                }
-            }
+            iconName: "screen_share"
+            label: "Poveži se"
             onClicked: tile.connectRequested()
         }
-        IconButton {
+        RowButton {
             id: connectIconButton
             objectName: "connectIconButton"
             anchors.fill: parent
             visible: !tile.wide
             enabled: tile.row.canConnect === true
-            filled: true
             iconName: "screen_share"
             tip: "Poveži se"
             onClicked: tile.connectRequested()

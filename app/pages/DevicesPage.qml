@@ -128,63 +128,58 @@ ListView {
         Item { Layout.preferredHeight: 4 }
     }
 
-    delegate: Loader {
-        id: rowLoader
+    // One delegate for both kinds of row, a group header and a device tile,
+    // the one not in use hidden: a row taken from the pool for the other
+    // kind only changes what is shown, instead of making a new tile.
+    delegate: Item {
+        id: rowItem
         required property string kind
         required property var row
-        // The row's texts as the tile and the header read them.
-        readonly property var modelData: row
+        readonly property bool isGroup: kind === "group"
         width: page.width
-        sourceComponent: kind === "group" ? groupHeader : deviceTile
+        implicitHeight: isGroup ? 40 : tile.implicitHeight
+        height: implicitHeight
 
-        Component {
-            id: groupHeader
-            Item {
-                implicitHeight: 40
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: page.margin + 4
-                    anchors.rightMargin: page.margin
-                    anchors.topMargin: 12
-                    spacing: 8
-                    Icon {
-                        name: (rowLoader.modelData || {}).icon || ""
-                        size: 20
-                        color: Theme.primary
-                    }
-                    Text {
-                        text: (rowLoader.modelData || {}).client || ""
-                        horizontalAlignment: Text.AlignLeft
-                        color: Theme.onSurface
-                        font.pixelSize: 15
-                        font.bold: true
-                        elide: Text.ElideRight
-                        Layout.maximumWidth: parent.width - 140
-                    }
-                    Text {
-                        text: (rowLoader.modelData || {}).countText || ""
-                        color: Theme.muted
-                        font.pixelSize: 12
-                    }
-                    Item { Layout.fillWidth: true }
-                }
+        Row {
+            visible: rowItem.isGroup
+            x: page.margin + 4
+            y: 12
+            width: parent.width - x - page.margin
+            height: 28
+            spacing: 8
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: rowItem.isGroup ? rowItem.row.icon || "" : ""
+                size: 20
+                color: Theme.primary
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - 140)
+                text: rowItem.isGroup ? rowItem.row.client || "" : ""
+                horizontalAlignment: Text.AlignLeft
+                color: Theme.onSurface
+                font.pixelSize: 15
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: rowItem.isGroup ? rowItem.row.countText || "" : ""
+                color: Theme.muted
+                font.pixelSize: 12
             }
         }
-        Component {
-            id: deviceTile
-            // The Loader sizes its item to the list's width; the tile keeps the margins.
-            Item {
-                implicitHeight: tile.implicitHeight
-                DeviceTile {
-                    id: tile
-                    x: page.margin
-                    width: parent.width - 2 * page.margin
-                    wide: page.wide
-                    row: rowLoader.modelData || ({})
-                    onConnectRequested: if (page.shell) page.shell.openSession(rowLoader.modelData.id)
-                    onTapped: if (page.shell) page.shell.openDetail(rowLoader.modelData.id)
-                }
-            }
+        // The tile keeps the page's margins.
+        DeviceTile {
+            id: tile
+            visible: !rowItem.isGroup
+            x: page.margin
+            width: parent.width - 2 * page.margin
+            wide: page.wide
+            row: rowItem.isGroup ? ({}) : rowItem.row
+            onConnectRequested: if (page.shell) page.shell.openSession(rowItem.row.id)
+            onTapped: if (page.shell) page.shell.openDetail(rowItem.row.id)
         }
     }
 

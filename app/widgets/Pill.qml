@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Remote
 
 // A capsule with a status colour: icon (or an 8 px dot), 6 px gap, label.
@@ -16,22 +15,25 @@ Item {
         radius: 20
         color: Theme.tint(pill.color, 0.14)
     }
-    RowLayout {
+    Row {
         id: row
         anchors.centerIn: parent
         spacing: 6
         Icon {
+            anchors.verticalCenter: parent.verticalCenter
             visible: pill.icon !== ""
             name: pill.icon
             size: 14
             color: pill.color
         }
         StatusDot {
+            anchors.verticalCenter: parent.verticalCenter
             visible: pill.icon === ""
             size: 8
             color: pill.color
         }
         Text {
+            anchors.verticalCenter: parent.verticalCenter
             text: pill.label
             color: pill.color
             font.pixelSize: 12

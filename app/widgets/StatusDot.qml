@@ -11,11 +11,14 @@ Item {
     implicitHeight: size
 
     // Halo: blur radius 6, spread 1, approximated by rings fading outwards.
+    // Four fixed rings shown or hidden: a dot in a reused list row turns its
+    // halo on and off without making and destroying items.
     Repeater {
-        model: dot.glow ? 4 : 0
+        model: 4
         Rectangle {
             required property int index
             readonly property real grow: 1 + index * 2
+            visible: dot.glow
             anchors.centerIn: parent
             width: dot.size + 2 * grow
             height: width
