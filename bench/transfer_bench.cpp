@@ -47,6 +47,7 @@
 #include <atomic>
 #include <ctime>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -430,7 +431,23 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
                     "%.2f s\n",
                     t.cpu.thread, t.cpu.process, bare.thread, bare.process);
     };
-    std::vector<double> downRatios, upRatios, downCpu, upCpu, downUiCpu, upUiCpu;
+    // Each round's figures of one direction, against its bare run.
+    struct Figures {
+        std::vector<double> ratios, cpu, uiCpu;
+        void report(const char* what, const Timed& t, double bare, double bareStall, const CpuTimes& bareCpu,
+                    int rounds, const std::function<void(const char*, const Timed&, double, double)>& line,
+                    const std::function<void(const Timed&, const CpuTimes&)>& cpuLine)
+        {
+            line(what, t, bare, bareStall);
+            ratios.push_back(t.seconds > 0 && t.intact ? bare / t.seconds : 0);
+            if (rounds > 1) {
+                cpuLine(t, bareCpu);
+                cpu.push_back(t.cpu.process / bareCpu.process);
+                uiCpu.push_back(t.cpu.thread / bareCpu.thread);
+            }
+        }
+    };
+    Figures downFigures, upFigures;
     for (int round = 1; round <= rounds; ++round) {
         double bareDown = -1, bareUp = -1, bareDownStall = 0, bareUpStall = 0;
         CpuTimes bareDownCpu, bareUpCpu;
@@ -457,24 +474,10 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
             std::printf("  bare WebSocket: %s %.2f s\n", dirs.down ? "download" : "upload", dirs.down ? bareDown : bareUp);
         else
             std::printf(" round %d\n", round);
-        if (dirs.down) {
-            line("download", d, bareDown, bareDownStall);
-            downRatios.push_back(d.seconds > 0 && d.intact ? bareDown / d.seconds : 0);
-            if (rounds > 1) {
-                cpuLine(d, bareDownCpu);
-                downCpu.push_back(d.cpu.process / bareDownCpu.process);
-                downUiCpu.push_back(d.cpu.thread / bareDownCpu.thread);
-            }
-        }
-        if (dirs.up) {
-            line("upload", u, bareUp, bareUpStall);
-            upRatios.push_back(u.seconds > 0 && u.intact ? bareUp / u.seconds : 0);
-            if (rounds > 1) {
-                cpuLine(u, bareUpCpu);
-                upCpu.push_back(u.cpu.process / bareUpCpu.process);
-                upUiCpu.push_back(u.cpu.thread / bareUpCpu.thread);
-            }
-        }
+        if (dirs.down)
+            downFigures.report("download", d, bareDown, bareDownStall, bareDownCpu, rounds, line, cpuLine);
+        if (dirs.up)
+            upFigures.report("upload", u, bareUp, bareUpStall, bareUpCpu, rounds, line, cpuLine);
     }
     if (rounds > 1) {
         const auto list = [](const std::vector<double>& v) {
@@ -483,16 +486,16 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
                 out += QString::asprintf(" %.2f", r);
             return out;
         };
-        const auto summary = [&](const char* what, const std::vector<double>& ratios, const std::vector<double>& cpu,
-                                 const std::vector<double>& uiCpu) {
+        const auto summary = [&](const char* what, const Figures& f) {
             std::printf("  %-8s ratio median %.2f over %d rounds (%s); CPU against bare, median: all threads %.2fx, "
                         "UI thread %.2fx\n",
-                        what, median(ratios), rounds, qPrintable(list(ratios).trimmed()), median(cpu), median(uiCpu));
+                        what, median(f.ratios), rounds, qPrintable(list(f.ratios).trimmed()), median(f.cpu),
+                        median(f.uiCpu));
         };
         if (dirs.down)
-            summary("download", downRatios, downCpu, downUiCpu);
+            summary("download", downFigures);
         if (dirs.up)
-            summary("upload", upRatios, upCpu, upUiCpu);
+            summary("upload", upFigures);
     }
     bareThread.quit();
     bareThread.wait();
