@@ -2,7 +2,7 @@
 // its own thread) and the console's RelayClient and transfer engine:
 //
 //   transfer_bench [--mib N] [--rounds N] [--only download|upload] [--slow-mib N] [--rate MBIT]
-//                  [--skip-fast] [--skip-slow] [--unpaced]
+//                  [--skip-fast] [--skip-slow] [--unpaced] [--bare-checks]
 //
 // 1. Throughput: a download and an upload of N MiB (default 256), each as a
 //    ratio to a bare loopback WebSocket moving the same bytes the same way (the
@@ -18,7 +18,9 @@
 //    With rounds, the CPU time each transfer took is printed too (the UI
 //    thread's and all threads'), against the bare run's: unlike the wall
 //    time it hardly depends on the machine's load. --only keeps one
-//    direction (for profiling it alone).
+//    direction (for profiling it alone). --bare-checks makes the bare
+//    upload's receiver hash what it receives, as the simulator hashes an
+//    upload to check it: the ratio then leaves out the test peer's check.
 // 2. Input under upload: the simulator behind a slow link (default 20 Mbit/s,
 //    small receive buffers, so unsent bytes wait on the console's side, as on
 //    a real uplink). A mouse move is sent every 50 ms: first on the idle link
@@ -126,9 +128,14 @@ public:
         connect(ws, &QWebSocket::bytesWritten, this, [this] { _pump(); });
         _pump();
     }
-    void count(QWebSocket* ws)
+    // Counts what arrives; with `checks`, hashes it too.
+    void count(QWebSocket* ws, bool checks = false)
     {
-        connect(ws, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& b) { received += b.size() - 8; });
+        connect(ws, &QWebSocket::binaryMessageReceived, this, [this, checks](const QByteArray& b) {
+            if (checks)
+                _hash.addData(QByteArrayView(b).sliced(8));
+            received += b.size() - 8;
+        });
     }
     std::atomic<qint64> received{0};
 
@@ -144,21 +151,22 @@ private:
     QWebSocket* _out = nullptr;
     qint64 _bytes = 0;
     qint64 _sent = 0;
+    relaysim::Sha256 _hash;
 };
 
 // The server end: says "ready" to its first client, then sends (download)
 // or receives (upload).
 class BareServer : public BarePump {
 public:
-    quint16 listen(qint64 bytes, bool sends)
+    quint16 listen(qint64 bytes, bool sends, bool checks)
     {
         _server = new QWebSocketServer(QStringLiteral("bare"), QWebSocketServer::NonSecureMode, this);
         _server->listen(QHostAddress::LocalHost, 0);
-        connect(_server, &QWebSocketServer::newConnection, this, [this, bytes, sends] {
+        connect(_server, &QWebSocketServer::newConnection, this, [this, bytes, sends, checks] {
             QWebSocket* ws = _server->nextPendingConnection();
             ws->setParent(this);
             ws->setMaxAllowedIncomingMessageSize(64 * kMiB);
-            count(ws);
+            count(ws, checks);
             ws->sendTextMessage(QStringLiteral("ready"));
             if (sends)
                 send(ws, bytes);
@@ -195,7 +203,7 @@ private:
 // Seconds to move `bytes` over a bare loopback WebSocket in 64 KiB messages,
 // in the transfer's direction: the client (this thread) receives for a
 // download and sends for an upload; the server is on `thread`.
-double bareSeconds(QThread& thread, qint64 bytes, bool upload)
+double bareSeconds(QThread& thread, qint64 bytes, bool upload, bool checks)
 {
     auto* server = new BareServer;
     auto* client = new BareClient;
@@ -203,7 +211,7 @@ double bareSeconds(QThread& thread, qint64 bytes, bool upload)
     QElapsedTimer t;
     t.start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(server, [&] { port = server->listen(bytes, !upload); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(server, [&] { port = server->listen(bytes, !upload, upload && checks); }, Qt::BlockingQueuedConnection);
     client->open(port, bytes, upload);
     BarePump* receiver = upload ? static_cast<BarePump*>(server) : client;
     const bool ok = runUntil([&] { return receiver->received >= bytes; }, 600'000);
@@ -370,7 +378,7 @@ struct Directions {
     bool up = true;
 };
 
-void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
+void throughput(qint64 mib, bool paced, int rounds, Directions dirs, bool bareChecks)
 {
     const qint64 bytes = mib * kMiB;
     QTemporaryDir tmp;
@@ -386,7 +394,7 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs)
     const auto bare = [&](bool upload, double& stallMs, CpuTimes& cpu) {
         probe.start();
         const CpuTimes start = CpuTimes::now();
-        const double seconds = bareSeconds(bareThread, bytes, upload);
+        const double seconds = bareSeconds(bareThread, bytes, upload, bareChecks);
         cpu = CpuTimes::now().since(start);
         stallMs = probe.stopMs();
         return seconds;
@@ -577,6 +585,7 @@ int main(int argc, char** argv)
     parser.addOption({"unpaced", "Upload without the send budget in the throughput part."});
     parser.addOption({"rounds", "Bare and console transfers taking turns this many times.", "n", "1"});
     parser.addOption({"only", "Only this direction in the throughput part.", "download|upload"});
+    parser.addOption({"bare-checks", "The bare upload's receiver hashes what it receives, as the simulator does."});
     parser.process(app);
     monotonic();
 
@@ -592,7 +601,7 @@ int main(int argc, char** argv)
     }
     if (!parser.isSet("skip-fast"))
         throughput(parser.value("mib").toLongLong(), !parser.isSet("unpaced"), std::max(1, parser.value("rounds").toInt()),
-                   dirs);
+                   dirs, parser.isSet("bare-checks"));
     if (!parser.isSet("skip-slow")) {
         const int rate = parser.value("rate").toInt();
         std::printf("input under upload, %d Mbit/s link\n", rate);
