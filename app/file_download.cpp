@@ -272,7 +272,6 @@ void FileTransferManager::_onChunk(const FileTransferPtr& t, const QByteArray& b
             }
             if (t->status != TransferStatus::running)
                 return;
-            t->lastAckSent = received;
             _sendJson(Json{{"type", "file-ack"}, {"tid", t->tid}, {"received", received}});
         });
     _changed(true);

@@ -58,7 +58,6 @@ struct FileTransfer {
     bool fromAgent = false;            // started by the remote computer's user
     std::optional<QDateTime> startedAt;
     std::int64_t ackedBytes = 0;   // upload: highest "received" acknowledged
-    std::int64_t lastAckSent = 0;  // download: "received" of the last "file-ack" sent
     std::int64_t lastAckDue = 0;   // download: "received" of the last chunk queued with an ack after its write
 
     // One-shot waiters of the upload task; each is released at most once.

@@ -72,7 +72,7 @@ private:
     {
         // Bytes beyond the announced size are never read (the first read is
         // always made, so even an empty file is opened).
-        if (!_next || _reading || _ahead || (_readBytes >= _t->size && _readAsked))
+        if (!_next || _reading || _ahead || _allRead())
             return;
         _reading = true;
         _readAsked = true;
@@ -100,13 +100,16 @@ private:
             _takePiece();
     }
 
+    // Every byte of the announced size has been read (after at least one read).
+    bool _allRead() const { return _readAsked && _readBytes >= _t->size; }
+
     // The current piece has gone out: on to the next one.
     void _takePiece()
     {
         if (_t->status != TransferStatus::running)
             return _stop();
         if (!_ahead) {
-            if (!_reading && (!_next || (_readBytes >= _t->size && _readAsked)))
+            if (!_reading && (!_next || _allRead()))
                 return _endOfStream();
             _waitingForPiece = true;
             return _readAhead();

@@ -22,7 +22,7 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Runs `work` on the disk thread; then `then(result)` on the thread of
+    // Runs `work` on this worker thread; then `then(result)` on the thread of
     // `receiver`, unless the receiver has been destroyed by then. The
     // receiver must outlive this queue or be checked by the caller.
     template <typename Work, typename Then>
@@ -52,7 +52,7 @@ public:
         });
     }
 
-    // Runs `work` on the disk thread; nothing comes back.
+    // Runs `work` on this worker thread; nothing comes back.
     void post(std::function<void()> work);
 
 private:

@@ -280,15 +280,27 @@ struct SimOnThread {
     std::vector<qint64> inputArrivals;
 };
 
-bool openSession(RelayClient& relay, const SimOnThread& s)
+// Signs in and opens a session with the simulator's device; without
+// `paced` the session's uploads go without the send budget. Says so when no
+// session opens.
+bool openSession(RelayClient& relay, const SimOnThread& s, bool paced)
 {
     relay.connect(s.url.toString(), QStringLiteral("demo"), QStringLiteral("demo"));
-    if (!runUntil([&] { return relay.state() == RelayState::authed; }, 10'000))
-        return false;
     bool connected = false;
-    QObject::connect(&relay, &RelayClient::sessionEvents, &relay, [&](SessionEvent e) { connected = e == SessionEvent::connected; });
-    relay.connectToDevice(s.device);
-    return runUntil([&] { return connected; }, 10'000);
+    if (runUntil([&] { return relay.state() == RelayState::authed; }, 10'000)) {
+        const auto watch = QObject::connect(&relay, &RelayClient::sessionEvents, &relay,
+                                            [&](SessionEvent e) { connected = e == SessionEvent::connected; });
+        relay.connectToDevice(s.device);
+        runUntil([&] { return connected; }, 10'000);
+        QObject::disconnect(watch);
+    }
+    if (!connected) {
+        std::printf("  no session with the simulator\n");
+        return false;
+    }
+    if (!paced)
+        relay.files().setPacer(nullptr);
+    return true;
 }
 
 QByteArray sha256Of(const QString& path)
@@ -411,12 +423,8 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs, bool bareCh
         return 0;
     });
     RelayClient relay;
-    if (!openSession(relay, s)) {
-        std::printf("  no session with the simulator\n");
+    if (!openSession(relay, s, paced))
         return;
-    }
-    if (!paced)
-        relay.files().setPacer(nullptr);
     QByteArray remoteSha, localSha;
     if (dirs.down)
         remoteSha = s.call([&](RelaySim& sim) { return sim.agentFileSha256(s.device, remote).value_or(QByteArray()); });
@@ -518,12 +526,8 @@ void inputUnderUpload(qint64 mib, int mbit, bool paced)
     o.linkBitsPerSec = qint64(mbit) * 1000 * 1000;
     SimOnThread s(o);
     RelayClient relay;
-    if (!openSession(relay, s)) {
-        std::printf("  no session with the simulator\n");
+    if (!openSession(relay, s, paced))
         return;
-    }
-    if (!paced)
-        relay.files().setPacer(nullptr);
     // No upload (mib 0): the idle link, for 3 s.
     FileTransferPtr t;
     if (mib > 0) {
