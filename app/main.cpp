@@ -3,8 +3,8 @@
 #include "app_start.h"
 #include "module_api.h"
 #include "run_settings.h"
-#include "settings.h"
-#include "startup_failure.h"
+#include "relay/settings.h"
+#include "shell/startup_failure.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "run_settings.h"
 
 #include "platform/password_vault.h"
-#include "settings.h"
-#include "settings_store.h"
+#include "relay/settings.h"
+#include "relay/settings_store.h"
 
 #include <QEventLoop>
 #include <QPointer>

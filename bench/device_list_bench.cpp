@@ -14,11 +14,11 @@
 //
 //   device_list_bench [sizes…]        e.g. device_list_bench 1000 10000 50000
 #include "app_start.h"
-#include "models.h"
-#include "pages/device_rows.h"
-#include "pages/devices_view.h"
-#include "relay_client.h"
-#include "wire_json.h"
+#include "relay/records.h"
+#include "devices/device_rows.h"
+#include "devices/devices_view.h"
+#include "relay/relay_client.h"
+#include "relay/wire_json.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

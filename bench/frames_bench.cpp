@@ -27,12 +27,12 @@
 // not counted for the console.
 
 #include "jpeg_encoder.h"
-#include "relay_client.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
 #include "sim_desktop.h"
-#include "wire_json.h"
-#include "widgets/remote_screen_view.h"
-#include "widgets/screen_view_controller.h"
+#include "relay/wire_json.h"
+#include "session/remote_screen_view.h"
+#include "session/screen_view_controller.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // and filtered, totalled and grouped by day for the sessions page, each
 // reported as a ratio to one plain pass over the same records (the baseline,
 // measured in the same run). Usage: history_bench [sessions] [repeats]
-#include "models.h"
-#include "pages/report_aggregate.h"
-#include "pages/session_history.h"
+#include "relay/records.h"
+#include "history/report_aggregate.h"
+#include "history/session_history.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -16,7 +16,7 @@
 
 #include "jpeg_encoder.h"
 #include "sim_desktop.h"
-#include "widgets/frame_decoder.h"
+#include "session/frame_decoder.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

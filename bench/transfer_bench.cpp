@@ -28,11 +28,11 @@
 //    the console's send budget and without it; each move's delay runs from
 //    the console's send to the simulator reading it.
 
-#include "file_transfer.h"
-#include "relay_client.h"
+#include "files/file_transfer.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
 #include "sha256.h"
-#include "upload_source.h"
+#include "files/upload_source.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

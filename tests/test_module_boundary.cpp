@@ -4,8 +4,8 @@
 #include "platform/password_vault.h"
 #include "platform/url_opener.h"
 #include "run_settings.h"
-#include "settings.h"
-#include "settings_store.h"
+#include "relay/settings.h"
+#include "relay/settings_store.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "widgets/common.h"
+#include "controls/common.h"
 
-#include "period.h"
+#include "core/period.h"
 
 #include <QVariantMap>
 

@@ -4,7 +4,7 @@
 // filter dropdown. Exposed to QML as the singleton `Ui`; the QML components in
 // this folder only lay these values out.
 
-#include "relay_types.h"
+#include "core/relay_types.h"
 
 #include <QColor>
 #include <QObject>

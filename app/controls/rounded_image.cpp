@@ -1,4 +1,4 @@
-#include "widgets/rounded_image.h"
+#include "controls/rounded_image.h"
 
 #include <QImage>
 #include <QPainter>

@@ -7,7 +7,7 @@
 // is rounded from its exact decimal value and an exact half goes away from
 // zero (54 s is 0,015 h and is written "0,02 h").
 
-#include "clock.h"
+#include "core/clock.h"
 
 #include <QDate>
 #include <QDateTime>

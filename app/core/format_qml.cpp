@@ -1,6 +1,6 @@
-#include "format_qml.h"
+#include "core/format_qml.h"
 
-#include "format.h"
+#include "core/format.h"
 
 #include <chrono>
 

@@ -3,7 +3,7 @@
 // (a date-time, a count of seconds or bytes): Fmt.fmtDuration(seconds).
 // Thin wrappers only; the rules live in format.h.
 
-#include "period.h"
+#include "core/period.h"
 
 #include <QDateTime>
 #include <QObject>

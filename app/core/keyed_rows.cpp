@@ -1,4 +1,4 @@
-#include "pages/keyed_rows.h"
+#include "core/keyed_rows.h"
 
 #include <QHash>
 

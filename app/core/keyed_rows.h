@@ -4,7 +4,7 @@
 // the rows whose key or texts differ (see StableRowsModel), so a view over it
 // keeps its delegates and its place when the page reloads or redraws.
 
-#include "pages/stable_rows.h"
+#include "core/stable_rows.h"
 
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>

@@ -1,4 +1,4 @@
-#include "pages/stable_rows.h"
+#include "core/stable_rows.h"
 
 namespace stable_rows {
 

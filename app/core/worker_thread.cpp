@@ -1,4 +1,4 @@
-#include "worker_thread.h"
+#include "core/worker_thread.h"
 
 WorkerThread::WorkerThread(const QString& name)
 {

@@ -1,10 +1,10 @@
-#include "device_detail_page.h"
+#include "devices/device_detail_page.h"
 
-#include "event_tile.h"
-#include "format.h"
-#include "relay_client.h"
-#include "stat_card_data.h"
-#include "session_tile.h"
+#include "devices/event_tile.h"
+#include "core/format.h"
+#include "relay/relay_client.h"
+#include "controls/stat_card_data.h"
+#include "history/session_tile.h"
 
 #include <chrono>
 #include <set>

@@ -3,10 +3,10 @@
 // its 30-day and overall support time, its sessions and events, and the edit
 // and remove actions.
 
-#include "keyed_rows.h"
-#include "load_state.h"
-#include "models.h"
-#include "relay_client.h"
+#include "core/keyed_rows.h"
+#include "core/load_state.h"
+#include "relay/records.h"
+#include "relay/relay_client.h"
 
 #include <QObject>
 #include <QPointer>

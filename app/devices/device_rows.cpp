@@ -1,4 +1,4 @@
-#include "pages/device_rows.h"
+#include "devices/device_rows.h"
 
 #include <QVariantMap>
 

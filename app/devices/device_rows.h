@@ -12,9 +12,9 @@
 // or filter is one pass over the sorted devices (no sort), or over the shown
 // rows when the text only grew; its rows go through StableRowsModel.
 
-#include "models.h"
-#include "pages/devices_view.h"
-#include "pages/stable_rows.h"
+#include "relay/records.h"
+#include "devices/devices_view.h"
+#include "core/stable_rows.h"
 
 #include <QDateTime>
 #include <QHash>

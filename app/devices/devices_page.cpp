@@ -1,7 +1,7 @@
-#include "pages/devices_page.h"
+#include "devices/devices_page.h"
 
-#include "relay_client.h"
-#include "widgets/common.h"
+#include "relay/relay_client.h"
+#include "controls/common.h"
 
 #include <QVariantMap>
 

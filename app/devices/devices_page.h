@@ -5,11 +5,11 @@
 // every 20 s so that durations and relative times stay current. The rows are
 // a list model changed in place, never replaced.
 
-#include "clock.h"
-#include "pages/device_rows.h"
-#include "pages/devices_view.h"
+#include "core/clock.h"
+#include "devices/device_rows.h"
+#include "devices/devices_view.h"
 
-#include "relay_client.h"
+#include "relay/relay_client.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "pages/devices_view.h"
+#include "devices/devices_view.h"
 
-#include "format.h"
-#include "widgets/common.h"
+#include "core/format.h"
+#include "controls/common.h"
 
 #include <QSet>
 

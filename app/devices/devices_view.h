@@ -3,8 +3,8 @@
 // state, the search text, the filter and the relay's "now". Pure functions so
 // that every count, grouping and text is tested without a window.
 
-#include "models.h"
-#include "relay_types.h"
+#include "relay/records.h"
+#include "core/relay_types.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "event_tile.h"
+#include "devices/event_tile.h"
 
-#include "format.h"
+#include "core/format.h"
 
 #include <chrono>
 

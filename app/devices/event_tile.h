@@ -2,7 +2,7 @@
 // Texts and look of one availability or session event on the time line
 // (events page, device detail page).
 
-#include "models.h"
+#include "relay/records.h"
 
 #include <QString>
 #include <QVariantMap>

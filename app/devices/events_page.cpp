@@ -1,8 +1,8 @@
-#include "events_page.h"
+#include "devices/events_page.h"
 
-#include "event_tile.h"
-#include "relay_client.h"
-#include "sessions_page.h"
+#include "devices/event_tile.h"
+#include "relay/relay_client.h"
+#include "history/sessions_page.h"
 
 #include <set>
 

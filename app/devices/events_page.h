@@ -2,10 +2,10 @@
 // View model of the events page: the relay's availability and session log,
 // filtered by kind and by device title.
 
-#include "keyed_rows.h"
-#include "load_state.h"
-#include "models.h"
-#include "relay_client.h"
+#include "core/keyed_rows.h"
+#include "core/load_state.h"
+#include "relay/records.h"
+#include "relay/relay_client.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "widgets/file_manager.h"
+#include "files/file_manager.h"
 
 #include <QPointer>
 

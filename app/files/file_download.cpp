@@ -2,11 +2,11 @@
 // file next to a free final name, writing chunks in order on the disk thread
 // with an acknowledgement every 256 KiB, and the end with its size check and
 // rename. Every way out other than success deletes the partial file.
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 
-#include "worker_thread.h"
-#include "fs_path.h"
-#include "transfer_fields.h"
+#include "core/worker_thread.h"
+#include "files/fs_path.h"
+#include "files/transfer_fields.h"
 
 #include <QDir>
 #include <QFile>

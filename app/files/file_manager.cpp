@@ -1,6 +1,6 @@
-#include "widgets/file_manager.h"
+#include "files/file_manager.h"
 
-#include "widgets/file_panel.h"
+#include "files/file_panel.h"
 
 #include <QFileInfo>
 

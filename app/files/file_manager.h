@@ -4,9 +4,9 @@
 // into the default folder, uploads of chosen files). The QML views only lay
 // these out.
 
-#include "file_transfer.h"
-#include "fs_browser.h"
-#include "widgets/pane_controller.h"
+#include "files/file_transfer.h"
+#include "files/fs_browser.h"
+#include "files/pane_controller.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "widgets/file_panel.h"
+#include "files/file_panel.h"
 
-#include "format.h"
+#include "core/format.h"
 
 #include <QStringList>
 

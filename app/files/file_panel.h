@@ -3,7 +3,7 @@
 // file by its extension, folder comparisons and folder names of transfer
 // paths, and every text of one row of the transfers list.
 
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 
 #include <QDateTime>
 #include <QString>

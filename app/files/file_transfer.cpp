@@ -1,7 +1,7 @@
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 
-#include "worker_thread.h"
-#include "transfer_fields.h"
+#include "core/worker_thread.h"
+#include "files/transfer_fields.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -9,11 +9,11 @@
 // sending uploads build on it: they create transfers with _newTid/_insert
 // and end them with _finish.
 
-#include "clock.h"
-#include "fs_browser.h"
-#include "result.h"
-#include "upload_source.h"
-#include "wire_json.h"
+#include "core/clock.h"
+#include "files/fs_browser.h"
+#include "core/result.h"
+#include "files/upload_source.h"
+#include "relay/wire_json.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -8,9 +8,9 @@
 // done); every wait ends with a look
 // at the transfer's status, so a transfer ended meanwhile by anyone (cancel,
 // remote error, abort) stops the task quietly.
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 
-#include "worker_thread.h"
+#include "core/worker_thread.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
-#include "fs_browser.h"
+#include "files/fs_browser.h"
 
-#include "file_transfer.h"
-#include "fs_path.h"
-#include "transfer_fields.h"
+#include "files/file_transfer.h"
+#include "files/fs_path.h"
+#include "files/transfer_fields.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 // (RemoteBrowser, "fs-list" through the transfer engine). The empty path is
 // the top level: drives and the user's well-known folders, not a real folder.
 
-#include "result.h"
-#include "wire_json.h"
+#include "core/result.h"
+#include "relay/wire_json.h"
 
 #include <QObject>
 #include <QPointer>

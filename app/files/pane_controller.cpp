@@ -1,8 +1,8 @@
-#include "widgets/pane_controller.h"
+#include "files/pane_controller.h"
 
-#include "file_transfer.h"
-#include "format.h"
-#include "widgets/file_panel.h"
+#include "files/file_transfer.h"
+#include "core/format.h"
+#include "files/file_panel.h"
 
 QString entrySecondLine(const RemoteEntry& entry)
 {

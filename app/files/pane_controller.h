@@ -7,7 +7,7 @@
 // older one is dropped, so a slow old reply never replaces the folder the
 // user opened last.
 
-#include "fs_browser.h"
+#include "files/fs_browser.h"
 
 #include <QAbstractListModel>
 #include <QObject>

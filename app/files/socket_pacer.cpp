@@ -1,4 +1,4 @@
-#include "socket_pacer.h"
+#include "files/socket_pacer.h"
 
 #include "platform/socket_queue.h"
 

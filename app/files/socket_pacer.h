@@ -5,7 +5,7 @@
 // down. Uploads ask it before every chunk, so mouse and key messages sent
 // during an upload wait behind at most about one budget of file data.
 
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -2,7 +2,7 @@
 // Reading the fields of transfer messages: a number's integer value
 // (fractions truncated toward zero) and texts; anything else reads as absent.
 
-#include "wire_json.h"
+#include "relay/wire_json.h"
 
 #include <QString>
 

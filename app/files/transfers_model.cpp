@@ -1,4 +1,4 @@
-#include "widgets/transfers_model.h"
+#include "files/transfers_model.h"
 
 #include "platform/reveal_in_folder.h"
 

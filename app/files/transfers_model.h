@@ -5,9 +5,9 @@
 // the model removes, inserts and updates only the rows that changed, so a
 // byte count never rebuilds the list.
 
-#include "clock.h"
-#include "file_transfer.h"
-#include "widgets/file_panel.h"
+#include "core/clock.h"
+#include "files/file_transfer.h"
+#include "files/file_panel.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "upload_source.h"
+#include "files/upload_source.h"
 
 #include <QFile>
 #include <QFileInfo>

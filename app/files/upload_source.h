@@ -2,7 +2,7 @@
 // What an upload sends: a name, a byte count fixed when the source is made,
 // and a way to read the content as a stream of pieces.
 
-#include "result.h"
+#include "core/result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "csv.h"
+#include "history/csv.h"
 
-#include "format.h"
+#include "core/format.h"
 
 namespace {
 

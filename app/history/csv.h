@@ -3,7 +3,7 @@
 // between fields, text fields in double quotes (inner quotes doubled),
 // decimal comma, a line feed after every line, no byte-order mark.
 
-#include "models.h"
+#include "relay/records.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "period_sessions_load.h"
+#include "history/period_sessions_load.h"
 
-#include "relay_client.h"
+#include "relay/relay_client.h"
 
 void PeriodSessionsLoad::start(RelayClient& relay, Period period, QObject* context, std::function<void()> applied)
 {

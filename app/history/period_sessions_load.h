@@ -3,9 +3,9 @@
 // newest load's reply is applied, and a failed load keeps no records (the
 // pages' figures then count nothing).
 
-#include "load_state.h"
-#include "models.h"
-#include "period.h"
+#include "core/load_state.h"
+#include "relay/records.h"
+#include "core/period.h"
 
 #include <QString>
 

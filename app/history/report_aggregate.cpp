@@ -1,4 +1,4 @@
-#include "report_aggregate.h"
+#include "history/report_aggregate.h"
 
 #include <QTextBoundaryFinder>
 

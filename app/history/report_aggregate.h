@@ -2,7 +2,7 @@
 // Support time of a period summed per client (with each client's devices)
 // and per technician: what the report page shows and bills from.
 
-#include "models.h"
+#include "relay/records.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "report_page.h"
+#include "history/report_page.h"
 
-#include "csv.h"
-#include "format.h"
+#include "history/csv.h"
+#include "core/format.h"
 #include "platform/clipboard.h"
-#include "relay_client.h"
-#include "stat_card_data.h"
+#include "relay/relay_client.h"
+#include "controls/stat_card_data.h"
 
 #include <chrono>
 

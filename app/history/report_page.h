@@ -2,13 +2,13 @@
 // View model of the report page: loads the period's sessions and shows
 // support time per client (with devices) and per technician, for billing.
 
-#include "keyed_rows.h"
-#include "load_state.h"
-#include "models.h"
-#include "relay_client.h"
-#include "period.h"
-#include "period_sessions_load.h"
-#include "report_aggregate.h"
+#include "core/keyed_rows.h"
+#include "core/load_state.h"
+#include "relay/records.h"
+#include "relay/relay_client.h"
+#include "core/period.h"
+#include "history/period_sessions_load.h"
+#include "history/report_aggregate.h"
 
 #include <QObject>
 #include <QPointer>

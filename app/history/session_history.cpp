@@ -1,6 +1,6 @@
-#include "session_history.h"
+#include "history/session_history.h"
 
-#include "format.h"
+#include "core/format.h"
 
 #include <QHash>
 

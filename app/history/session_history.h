@@ -3,7 +3,7 @@
 // choices, the shown sessions, totals and the grouping by day. Pure
 // functions, so that the page's numbers are tested without a relay.
 
-#include "models.h"
+#include "relay/records.h"
 
 #include <QDate>
 #include <QStringList>

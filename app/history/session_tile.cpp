@@ -1,6 +1,6 @@
-#include "session_tile.h"
+#include "history/session_tile.h"
 
-#include "format.h"
+#include "core/format.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Texts of one session as a list item (sessions page, device detail page).
 
-#include "models.h"
+#include "relay/records.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,11 +1,11 @@
-#include "sessions_page.h"
+#include "history/sessions_page.h"
 
-#include "csv.h"
-#include "format.h"
+#include "history/csv.h"
+#include "core/format.h"
 #include "platform/clipboard.h"
-#include "relay_client.h"
-#include "stat_card_data.h"
-#include "session_tile.h"
+#include "relay/relay_client.h"
+#include "controls/stat_card_data.h"
+#include "history/session_tile.h"
 
 #include <chrono>
 

@@ -3,13 +3,13 @@
 // client and technician filters, and computes the figures, the day groups
 // and the CSV export that the page shows.
 
-#include "load_state.h"
-#include "models.h"
-#include "relay_client.h"
-#include "period.h"
-#include "period_sessions_load.h"
-#include "session_history.h"
-#include "stable_rows.h"
+#include "core/load_state.h"
+#include "relay/records.h"
+#include "relay/relay_client.h"
+#include "core/period.h"
+#include "history/period_sessions_load.h"
+#include "history/session_history.h"
+#include "core/stable_rows.h"
 
 #include <QAbstractListModel>
 #include <QObject>

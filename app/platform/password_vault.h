@@ -5,7 +5,7 @@
 // use MemoryVault. Every operation completes later, on the UI thread, never
 // inside the call. Failure texts never contain the password.
 
-#include "result.h"
+#include "core/result.h"
 
 #include <QString>
 

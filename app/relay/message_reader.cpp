@@ -1,4 +1,4 @@
-#include "message_reader.h"
+#include "relay/message_reader.h"
 
 #include <QHash>
 

@@ -8,9 +8,9 @@
 // arrives while a reading is under way, text or binary, waits behind it, so
 // the handler always sees the messages in exactly the order they came.
 
-#include "models.h"
-#include "wire_json.h"
-#include "worker_thread.h"
+#include "relay/records.h"
+#include "relay/wire_json.h"
+#include "core/worker_thread.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "models.h"
+#include "relay/records.h"
 
 #include <QTimeZone>
 

@@ -4,7 +4,7 @@
 // or any key of the wrong type fails the whole record (no partial records),
 // except an optional time, which is then simply absent.
 
-#include "wire_json.h"
+#include "relay/wire_json.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,12 @@
-#include "relay_client.h"
+// The connection half of RelayClient: opening and authenticating the socket,
+// reconnecting, and reading and dispatching every incoming message. The
+// requests and commands sent over it are in relay_requests.cpp.
+#include "relay/relay_client.h"
+#include "relay/pending_request.h"
 
-#include "file_transfer.h"
+#include "files/file_transfer.h"
+#include "files/socket_pacer.h"
 #include "platform/known_folders.h"
-#include "socket_pacer.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -23,7 +27,6 @@ constexpr std::array<int, 5> kBackoffSeconds = {2, 4, 8, 15, 30};
 // A socket closed from this side gets this long to finish the close handshake.
 constexpr Millis kCloseGrace{5'000};
 
-const QString kNotConnected = QStringLiteral("nije povezan na server");
 const QString kConnectionBroken = QStringLiteral("veza prekinuta");
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
@@ -44,14 +47,6 @@ QString defaultDownloadDir()
         base = knownFolders::path(knownFolders::Folder::documents);
     return QDir(base).filePath(QStringLiteral("Remote Kalmeno"));
 }
-
-struct RelayClient::Pending {
-    explicit Pending(Clock& clock) : timeout(clock) {}
-    QPointer<QObject> context;
-    bool hasContext = false;
-    ResultCallback<Json> callback;
-    Timer timeout;
-};
 
 RelayClient::RelayClient(Clock& clock, QObject* parent)
     : QObject(parent), _clock(clock), _retryTimer(clock), _openTimer(clock)
@@ -469,166 +464,12 @@ void RelayClient::_readLatest(const Json* latest, const Json* downloadsPath)
         _updateUrl = _httpBaseFromWs(_url) + *path;
 }
 
-// ---- requests and commands ------------------------------------------------------------
+// ---- sending ---------------------------------------------------------------------------
 
 void RelayClient::_send(const Json& object)
 {
     if (_channel)
         _channel->sendTextMessage(QString::fromUtf8(wire::encodeBytes(object)));
-}
-
-void RelayClient::_deliver(Pending& pending, Result<Json> result)
-{
-    if (!pending.callback)
-        return;
-    QObject* target = pending.hasContext ? pending.context.data() : this;
-    if (!target)
-        return;  // the asker is gone
-    // Posted to the asker: when it dies before the turn comes, nothing runs.
-    QMetaObject::invokeMethod(
-        target, [callback = std::move(pending.callback), result = std::move(result)] { callback(result); },
-        Qt::QueuedConnection);
-}
-
-void RelayClient::_request(Json object, QObject* context, ResultCallback<Json> callback)
-{
-    auto request = std::make_unique<Pending>(_clock);
-    request->context = context;
-    request->hasContext = context != nullptr;
-    request->callback = std::move(callback);
-    if (_state != RelayState::authed) {
-        _deliver(*request, Failure::state(kNotConnected));
-        return;
-    }
-    const qint64 n = ++_reqSeq;
-    request->timeout.start(kRequestLimit, [this, n] {
-        const auto it = _pending.find(n);
-        if (it == _pending.end())
-            return;
-        auto expired = std::move(it->second);
-        _pending.erase(it);
-        _deliver(*expired, Failure::timeout(QStringLiteral("server ne odgovara")));
-    });
-    _pending.emplace(n, std::move(request));
-    object["reqId"] = n;
-    _send(object);
-}
-
-void RelayClient::refreshList() { _send(Json{{"type", "list"}}); }
-
-void RelayClient::fetchSessions(std::optional<QString> deviceId, std::optional<QDateTime> from,
-                                std::optional<QDateTime> to, QObject* context,
-                                ResultCallback<std::vector<SessionRecord>> callback)
-{
-    Json request = Json::object();
-    request["type"] = "sessions";
-    if (from)
-        request["from"] = wire::fromQString(_isoUtc(*from));
-    if (to)
-        request["to"] = wire::fromQString(_isoUtc(*to));
-    if (deviceId)
-        request["deviceId"] = wire::fromQString(*deviceId);
-    QPointer<RelayClient> self(this);
-    _request(std::move(request), context, [self, callback = std::move(callback)](Result<Json> reply) {
-        if (!reply)
-            return callback(reply.failure());
-        const Json* sessions = wire::member(reply.value(), "sessions");
-        if (!sessions || !sessions->is_array())
-            return callback(Failure::format(QStringLiteral("odgovor servera nema listu \"sessions\"")));
-        std::vector<SessionRecord> records;
-        records.reserve(sessions->size());
-        for (const Json& element : *sessions) {
-            QString error;
-            auto record = SessionRecord::fromJson(element, &error);
-            if (!record)
-                return callback(Failure::format(error));
-            // The device's current title, and its client when the record has none.
-            const Device* device = self ? self->deviceById(record->deviceId) : nullptr;
-            records.push_back(record->withDevice(device));
-        }
-        std::stable_sort(records.begin(), records.end(),
-                         [](const SessionRecord& a, const SessionRecord& b) { return a.start > b.start; });
-        callback(std::move(records));
-    });
-}
-
-void RelayClient::fetchEvents(int limit, std::optional<QString> deviceId, QObject* context,
-                              ResultCallback<std::vector<RelayEvent>> callback)
-{
-    Json request = Json::object();
-    request["type"] = "events";
-    if (deviceId)
-        request["deviceId"] = wire::fromQString(*deviceId);
-    request["limit"] = limit;
-    _request(std::move(request), context, [callback = std::move(callback)](Result<Json> reply) {
-        if (!reply)
-            return callback(reply.failure());
-        const Json* events = wire::member(reply.value(), "events");
-        if (!events || !events->is_array())
-            return callback(Failure::format(QStringLiteral("odgovor servera nema listu \"events\"")));
-        std::vector<RelayEvent> records;
-        records.reserve(events->size());
-        for (const Json& element : *events) {
-            QString error;
-            auto record = RelayEvent::fromJson(element, &error);
-            if (!record)
-                return callback(Failure::format(error));
-            records.push_back(std::move(*record));
-        }
-        callback(std::move(records));
-    });
-}
-
-void RelayClient::updateDevice(const QString& id, const QString& client, const QString& displayName,
-                               const QString& note)
-{
-    _send(Json{{"type", "update-device"},
-               {"id", wire::fromQString(id)},
-               {"displayName", wire::fromQString(displayName)},
-               {"client", wire::fromQString(client)},
-               {"note", wire::fromQString(note)}});
-}
-
-void RelayClient::forgetDevice(const QString& id)
-{
-    _send(Json{{"type", "forget-device"}, {"id", wire::fromQString(id)}});
-}
-
-void RelayClient::connectToDevice(const QString& id)
-{
-    _sessionDeviceId = id;
-    _connectedAt.reset();
-    _notify();
-    // Sent whatever the state: without a socket it is lost and the session
-    // screen keeps waiting.
-    _send(Json{{"type", "connect"}, {"id", wire::fromQString(id)}});
-}
-
-void RelayClient::endSession()
-{
-    if (!_sessionDeviceId)
-        return;
-    files().abortAll(QStringLiteral("sesija je završena"));
-    _send(Json{{"type", "end-session"}});
-    _sessionDeviceId.reset();
-    _notify();
-}
-
-void RelayClient::sendInput(const Json& payload)
-{
-    if (!_sessionDeviceId || !_channel)
-        return;
-    Json message = Json{{"type", "input"}};
-    if (payload.is_object())
-        for (const auto& [key, value] : payload.items())
-            message[key] = value;
-    _send(message);
-}
-
-const Device* RelayClient::deviceById(const QString& id) const
-{
-    const auto it = std::find_if(devices().begin(), devices().end(), [&](const Device& d) { return d.id == id; });
-    return it == devices().end() ? nullptr : &*it;
 }
 
 // ---- helpers --------------------------------------------------------------------------
@@ -655,10 +496,4 @@ QString RelayClient::_httpBaseFromWs(const QString& address)
     if (url.port() != -1)
         base.setPort(url.port());
     return base.toString(QUrl::FullyEncoded);
-}
-
-QString RelayClient::_isoUtc(const QDateTime& t)
-{
-    // QDateTime keeps milliseconds only, so the optional microseconds never appear.
-    return t.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
 }

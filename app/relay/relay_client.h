@@ -3,13 +3,13 @@
 // reconnection with back-off, dispatch of every incoming message, the device
 // list, and the requests and commands the pages send.
 
-#include "clock.h"
-#include "file_transfer.h"
-#include "message_reader.h"
-#include "models.h"
-#include "relay_types.h"
-#include "result.h"
-#include "wire_json.h"
+#include "core/clock.h"
+#include "files/file_transfer.h"
+#include "relay/message_reader.h"
+#include "relay/records.h"
+#include "core/relay_types.h"
+#include "core/result.h"
+#include "relay/wire_json.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "settings.h"
+#include "relay/settings.h"
 
 #include "platform/password_vault.h"
-#include "settings_store.h"
+#include "relay/settings_store.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -10,7 +10,7 @@
 // a clear-text "password" left in the plain store by an earlier version is
 // read as the password and moved into the vault at the next save().
 
-#include "result.h"
+#include "core/result.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 // temporary INI file. Reads and writes are immediate; every write is flushed
 // at once so that a failure reaches the caller of that very write.
 
-#include "result.h"
+#include "core/result.h"
 
 #include <QString>
 

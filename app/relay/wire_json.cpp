@@ -1,4 +1,4 @@
-#include "wire_json.h"
+#include "relay/wire_json.h"
 
 namespace wire {
 

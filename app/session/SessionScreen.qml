@@ -66,7 +66,7 @@ Page {
     // (a closing popup hands the focus to the window's content).
     function focusRemote() {
         if (_closing || kbField.activeFocus || leaveDialog.visible || filesDialog.visible || filesDrawer.visible
-                || topShortcutMenu.visible || touchBar.menuOpen)
+                || topBar.shortcutMenuOpen || touchBar.menuOpen)
             return
         screenView.forceActiveFocus()
     }
@@ -99,135 +99,13 @@ Page {
             event.accepted = true
     }
 
-    header: ToolBar {
+    header: SessionTopBar {
+        id: topBar
         objectName: "sessionTopBar"
-        Material.foreground: "white"
-        Material.theme: Material.Dark
-        implicitHeight: 56
-        background: Rectangle { color: "#111827" }
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.rightMargin: 8
-            spacing: 6
-
-            IconButton {
-                objectName: "backButton"
-                iconName: "arrow_back"
-                iconColor: "white"
-                Accessible.name: "Nazad"
-                onClicked: m._leave()
-            }
-            ColumnLayout {
-                // Only what the actions leave: a long name is cut; any script
-                // starts at the left.
-                Layout.fillWidth: true
-                Layout.preferredWidth: 0
-                Layout.minimumWidth: 0
-                spacing: 0
-                Text {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignLeft
-                    text: m.title
-                    color: "white"
-                    font.pixelSize: 16
-                    font.bold: true
-                    elide: Text.ElideRight
-                }
-                Text {
-                    objectName: "sessionSubtitle"
-                    Layout.fillWidth: true
-                    visible: text !== ""
-                    text: m.subtitle
-                    color: Qt.rgba(1, 1, 1, 0.6)
-                    font.pixelSize: 12
-                    elide: Text.ElideRight
-                }
-            }
-            Pill {
-                objectName: "sessionClock"
-                visible: m.showClock
-                label: m.clockText
-                color: "#16A34A"
-                icon: "circle"
-            }
-            IconButton {
-                objectName: "shortcutMenuButton"
-                visible: m.showShortcutMenu
-                iconName: "keyboard"
-                iconColor: "white"
-                tip: SessionBar.shortcutsTip
-                // The open menu stands where the tooltip would: no tooltip over it.
-                tipSuppressed: topShortcutMenu.visible
-                onClicked: topShortcutMenu.open()
-                ShortcutMenu {
-                    id: topShortcutMenu
-                    objectName: "topShortcutMenu"
-                    // The page may be torn down while the menu still exists.
-                    y: parent ? parent.height : 0
-                    items: m.shortcutMenuItems
-                    onChosen: id => m._onShortcut(id)
-                    onClosed: screen.focusRemote()
-                }
-            }
-            IconButton {
-                objectName: "filesButton"
-                visible: m.showFilesButton
-                iconName: "folder"
-                iconColor: "white"
-                tip: "Fajlovi (slanje i preuzimanje)"
-                onClicked: m._toggleFiles()
-                Rectangle {
-                    objectName: "filesBadge"
-                    visible: m.activeTransfers > 0
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 2
-                    width: Math.max(16, badgeText.implicitWidth + 8)
-                    height: 16
-                    radius: 8
-                    color: "#DC2626"
-                    Text {
-                        id: badgeText
-                        anchors.centerIn: parent
-                        text: m.activeTransfers
-                        color: "white"
-                        font.pixelSize: 10
-                        font.bold: true
-                    }
-                }
-            }
-            Button {
-                id: endButton
-                objectName: "endButton"
-                text: m.endButtonText
-                font.capitalization: Font.MixedCase
-                focusPolicy: Qt.NoFocus
-                leftPadding: 14
-                rightPadding: 16
-                onClicked: m._leave()
-                background: Rectangle {
-                    implicitHeight: 36
-                    radius: 18
-                    color: endButton.down ? "#B91C1C" : endButton.hovered ? "#EF4444" : "#DC2626"
-                }
-                contentItem: RowLayout {
-                    spacing: 6
-                    Icon {
-                        name: "call_end"
-                        size: 18
-                        color: "white"
-                    }
-                    Text {
-                        text: endButton.text
-                        color: "white"
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                    }
-                }
-            }
-        }
+        session: m
+        onShortcutMenuClosed: screen.focusRemote()
     }
+
 
     ColumnLayout {
         anchors.fill: parent
@@ -292,7 +170,7 @@ Page {
             }
 
             // 3. Why the session ended.
-            EndOverlay {
+            SessionEndOverlay {
                 objectName: "endOverlay"
                 anchors.fill: parent
                 visible: m.ended
@@ -353,239 +231,47 @@ Page {
     }
 
     // The notice of a finished transfer, above the file dialog and drawer too.
-    Rectangle {
+    TransferNotice {
         objectName: "transferNotice"
         parent: Overlay.overlay
         visible: m.noticeVisible
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        width: Math.min(parent.width - 32, noticeRow.implicitWidth + 28, 640)
-        height: noticeRow.implicitHeight + 16
-        radius: 8
-        color: "#E2E8EC"
-        z: 999
-        RowLayout {
-            id: noticeRow
-            anchors.fill: parent
-            anchors.leftMargin: 14
-            anchors.rightMargin: 4
-            spacing: 4
-            Text {
-                objectName: "transferNoticeText"
-                Layout.fillWidth: true
-                text: m.noticeText
-                color: "#1B2226"
-                font.pixelSize: 14
-                wrapMode: Text.WordWrap
-            }
-            Button {
-                objectName: "transferNoticeAction"
-                visible: m.noticeActionText !== ""
-                text: m.noticeActionText
-                flat: true
-                focusPolicy: Qt.NoFocus
-                font.capitalization: Font.MixedCase
-                onClicked: m.noticeAction()
-            }
-            IconButton {
-                iconName: "close"
-                iconColor: "#1B2226"
-                Accessible.name: "Zatvori"
-                onClicked: m.dismissNotice()
-            }
-        }
+        session: m
     }
 
     // Leaving while transfers run.
-    Dialog {
+    LeaveDialog {
         id: leaveDialog
         objectName: "leaveDialog"
         parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: m.leaveTitle
         width: Math.min(screen.width - 48, 420)
-        Label {
-            width: parent.width
-            text: m.leaveText
-            wrapMode: Text.WordWrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "leaveKeep"
-                text: "Nastavi sesiju"
-                flat: true
-                font.capitalization: Font.MixedCase
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "leaveAnyway"
-                text: "Završi ipak"
-                flat: true
-                font.capitalization: Font.MixedCase
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: m._confirmLeave()
+        session: m
         onClosed: screen.focusRemote()
     }
 
-    // The file manager as a dialog in wide windows. The view exists while the
-    // dialog is open, so its panes list afresh each time and let go when it
-    // closes; the transfers go on in the engine.
-    Popup {
+    // The file manager as a dialog in wide windows.
+    FilesDialog {
         id: filesDialog
         objectName: "filesDialog"
         parent: Overlay.overlay
-        modal: true
-        anchors.centerIn: parent
         width: m.dialogWidth
         height: m.dialogHeight
-        padding: 0
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        files: m.files
+        deviceName: m.title
+        agentVersion: m.deviceVersion
         onClosed: screen.focusRemote()
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
-        readonly property int radius: 16
-        background: Rectangle {
-            radius: filesDialog.radius
-            color: Theme.surface
-        }
-        // The rounded corners clip the content: it keeps clear of the corner
-        // arcs (an inset of at least radius·(1 − 1/√2)), and the software
-        // renderer the console may run on has no rounded clip.
-        contentItem: Item {
-            objectName: "filesDialogContent"
-            clip: true
-            Loader {
-                id: fileManagerLoader
-                anchors.fill: parent
-                anchors.margins: Math.ceil(filesDialog.radius * (1 - Math.SQRT1_2))
-                active: filesDialog.visible
-                sourceComponent: FileManagerView {
-                    files: m.files
-                    deviceName: m.title
-                    agentVersion: m.deviceVersion
-                    onCloseRequested: filesDialog.close()
-                }
-            }
-        }
     }
 
     // The touch file panel in a side drawer otherwise; only the file button
     // opens it (no swipe from the edge).
-    Drawer {
+    FilesDrawer {
         id: filesDrawer
         objectName: "filesDrawer"
-        edge: Qt.RightEdge
         width: m.drawerWidth
         // Torn down after the page when the session closes.
         height: screen ? screen.height : 0
-        dragMargin: 0
+        files: m.files
+        deviceName: m.title
+        agentVersion: m.deviceVersion
         onClosed: screen.focusRemote()
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
-        contentItem: Item {
-            objectName: "filesDrawerContent"
-            Loader {
-                id: filePanelLoader
-                anchors.fill: parent
-                active: filesDrawer.visible
-                sourceComponent: MobileFilePanel {
-                    files: m.files
-                    deviceName: m.title
-                    agentVersion: m.deviceVersion
-                    onCloseRequested: filesDrawer.close()
-                }
-            }
-        }
-    }
-
-    // Covers the screen area once the session has ended.
-    component EndOverlay: Rectangle {
-        id: overlay
-        property string message
-        property string durationText
-        signal back()
-        color: Qt.rgba(0, 0, 0, 0.54)
-
-        // Nothing under the overlay reacts any more.
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            onWheel: wheel => wheel.accepted = true
-        }
-        Pane {
-            anchors.centerIn: parent
-            width: Math.min(overlay.width - 32, 440)
-            padding: 24
-            Material.elevation: 6
-            Material.background: Theme.surface
-            background: Rectangle {
-                radius: Theme.cardRadius
-                color: Theme.surface
-            }
-            ColumnLayout {
-                width: parent.width
-                spacing: 0
-                Icon {
-                    Layout.alignment: Qt.AlignHCenter
-                    name: "link_off"
-                    size: 44
-                    color: "#EF4444"
-                }
-                Text {
-                    Layout.topMargin: 12
-                    Layout.fillWidth: true
-                    text: "Sesija je prekinuta"
-                    color: Theme.onSurface
-                    font.pixelSize: 22
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                }
-                Text {
-                    objectName: "endMessage"
-                    Layout.topMargin: 6
-                    Layout.fillWidth: true
-                    text: overlay.message
-                    color: Theme.onSurface
-                    font.pixelSize: 14
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                }
-                Text {
-                    objectName: "endDuration"
-                    Layout.topMargin: 6
-                    Layout.fillWidth: true
-                    visible: overlay.durationText !== ""
-                    text: overlay.durationText
-                    color: Theme.muted
-                    font.pixelSize: 14
-                    horizontalAlignment: Text.AlignHCenter
-                }
-                Button {
-                    id: backButton
-                    objectName: "backToList"
-                    Layout.topMargin: 18
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Nazad na listu"
-                    leftPadding: 24
-                    rightPadding: 24
-                    onClicked: overlay.back()
-                    contentItem: Text {
-                        text: backButton.text
-                        color: Theme.onPrimary
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle {
-                        implicitHeight: 40
-                        radius: 20
-                        color: backButton.down ? Qt.darker(Theme.primary, 1.2) : Theme.primary
-                    }
-                }
-            }
-        }
     }
 }

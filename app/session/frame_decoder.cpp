@@ -1,4 +1,4 @@
-#include "widgets/frame_decoder.h"
+#include "session/frame_decoder.h"
 
 #include <turbojpeg.h>
 

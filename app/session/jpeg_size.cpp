@@ -1,4 +1,4 @@
-#include "jpeg_size.h"
+#include "session/jpeg_size.h"
 
 std::optional<QSizeF> jpegSize(const QByteArray& bytes)
 {

@@ -1,6 +1,6 @@
-#include "pages/key_input.h"
+#include "session/key_input.h"
 
-#include "soft_keyboard.h"
+#include "session/soft_keyboard.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -4,7 +4,7 @@
 // everything else travels as the text the local layout produced. Shortcut
 // combinations and the on-screen keyboard's hidden field end up here too.
 
-#include "wire_json.h"
+#include "relay/wire_json.h"
 
 #include <QString>
 #include <QVariantList>

@@ -1,4 +1,4 @@
-#include "widgets/mobile_session_bar.h"
+#include "session/mobile_session_bar.h"
 
 #include <cmath>
 

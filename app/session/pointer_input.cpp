@@ -1,7 +1,7 @@
-#include "widgets/pointer_input.h"
+#include "session/pointer_input.h"
 
 #include "platform/haptics.h"
-#include "widgets/screen_view_controller.h"
+#include "session/screen_view_controller.h"
 
 #include <QLineF>
 

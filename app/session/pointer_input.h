@@ -23,9 +23,9 @@
 // still is a right click, a finger moving 10 px or more pans, drags or scrolls
 // by the touch mode, and two fingers pinch-zoom the local view only.
 
-#include "clock.h"
-#include "widgets/touch_mode.h"
-#include "wire_json.h"
+#include "core/clock.h"
+#include "session/touch_mode.h"
+#include "relay/wire_json.h"
 
 #include <QColor>
 #include <QPointF>

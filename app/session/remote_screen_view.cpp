@@ -1,10 +1,10 @@
-#include "widgets/remote_screen_view.h"
+#include "session/remote_screen_view.h"
 
-#include "clock.h"
+#include "core/clock.h"
 #include "platform/haptics.h"
-#include "widgets/key_handler.h"
-#include "widgets/pointer_input.h"
-#include "widgets/ripple_item.h"
+#include "session/key_handler.h"
+#include "session/pointer_input.h"
+#include "session/ripple_item.h"
 
 #include <QCursor>
 #include <QKeyEvent>

@@ -31,11 +31,11 @@
 // active focus (the session then sends "release-all"). To give it focus from
 // QML call `forceActiveFocus()`.
 
-#include "relay_client.h"
-#include "widgets/frame_decoder.h"
-#include "widgets/screen_view_controller.h"
-#include "widgets/touch_mode.h"
-#include "wire_json.h"
+#include "relay/relay_client.h"
+#include "session/frame_decoder.h"
+#include "session/screen_view_controller.h"
+#include "session/touch_mode.h"
+#include "relay/wire_json.h"
 
 #include <QByteArray>
 #include <QImage>

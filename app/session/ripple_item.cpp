@@ -1,4 +1,4 @@
-#include "widgets/ripple_item.h"
+#include "session/ripple_item.h"
 
 #include <QPainter>
 

@@ -4,7 +4,7 @@
 // fading to nothing. A small item of its own, so the image under it is never
 // redrawn; it takes no input.
 
-#include "clock.h"
+#include "core/clock.h"
 
 #include <QColor>
 #include <QPointF>

@@ -1,4 +1,4 @@
-#include "widgets/screen_view_controller.h"
+#include "session/screen_view_controller.h"
 
 #include <algorithm>
 

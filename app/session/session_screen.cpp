@@ -1,9 +1,9 @@
-#include "pages/session_screen.h"
+#include "session/session_screen.h"
 
-#include "format.h"
+#include "core/format.h"
 #include "platform/reveal_in_folder.h"
-#include "relay_client.h"
-#include "soft_keyboard.h"
+#include "relay/relay_client.h"
+#include "session/soft_keyboard.h"
 
 #include <QKeyEvent>
 

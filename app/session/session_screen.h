@@ -10,16 +10,16 @@
 // connection's frames and session events and to the transfer engine's
 // finished stream, and lets go of them when the page goes away.
 
-#include "clock.h"
-#include "file_transfer.h"
-#include "jpeg_size.h"
-#include "models.h"
-#include "pages/key_input.h"
-#include "relay_client.h"
-#include "relay_types.h"
-#include "widgets/key_handler.h"
-#include "widgets/screen_view_controller.h"
-#include "widgets/touch_mode.h"
+#include "core/clock.h"
+#include "files/file_transfer.h"
+#include "session/jpeg_size.h"
+#include "relay/records.h"
+#include "session/key_input.h"
+#include "relay/relay_client.h"
+#include "core/relay_types.h"
+#include "session/key_handler.h"
+#include "session/screen_view_controller.h"
+#include "session/touch_mode.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "soft_keyboard.h"
+#include "session/soft_keyboard.h"
 
 std::optional<SoftKeyboardInput> interpretSoftKeyboard(const QString& value)
 {

@@ -1,4 +1,4 @@
-#include "widgets/touch_mode.h"
+#include "session/touch_mode.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
-#include "pages/home_shell.h"
+#include "shell/home_shell.h"
 
 #include "platform/url_opener.h"
-#include "relay_client.h"
-#include "settings.h"
-#include "version.h"
+#include "relay/relay_client.h"
+#include "relay/settings.h"
+#include "core/version.h"
 
 #include <QTextBoundaryFinder>
 #include <QVariantMap>

@@ -3,11 +3,11 @@
 // selected page, the update notice and the technician badge; turns connection
 // errors into short notices while no session is open.
 
-#include "clock.h"
+#include "core/clock.h"
 
-#include "relay_client.h"
+#include "relay/relay_client.h"
 
-#include "settings.h"
+#include "relay/settings.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "widgets/outline_icon.h"
+#include "shell/outline_icon.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "pages/page_files.h"
+#include "shell/page_files.h"
 
 #include <QFile>
 
@@ -13,10 +13,10 @@ QString Pages::file(int index)
 
 bool Pages::available(const QString& file)
 {
-    return !file.isEmpty() && QFile::exists(QStringLiteral(":/qt/qml/Remote/pages/") + file);
+    return !file.isEmpty() && QFile::exists(QStringLiteral(":/qt/qml/Remote/") + file);
 }
 
 QUrl Pages::url(const QString& file)
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Remote/pages/") + file);
+    return QUrl(QStringLiteral("qrc:/qt/qml/Remote/") + file);
 }

@@ -1,8 +1,8 @@
-#include "pages/settings_page.h"
+#include "shell/settings_page.h"
 
-#include "relay_client.h"
-#include "settings.h"
-#include "version.h"
+#include "relay/relay_client.h"
+#include "relay/settings.h"
+#include "core/version.h"
 
 #include <QUrl>
 

@@ -2,11 +2,11 @@
 // View model of SettingsPage.qml: the three editors, their checks (only when
 // saving), saving into the shared AppSettings and the texts of the page.
 
-#include "relay_types.h"
+#include "core/relay_types.h"
 
-#include "relay_client.h"
+#include "relay/relay_client.h"
 
-#include "settings.h"
+#include "relay/settings.h"
 
 #include <QObject>
 #include <QPointer>

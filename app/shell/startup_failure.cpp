@@ -1,4 +1,4 @@
-#include "startup_failure.h"
+#include "shell/startup_failure.h"
 
 
 #include <QQmlApplicationEngine>

@@ -1,6 +1,6 @@
 // Logic of the shared page components: the connection indicator, the StatRow
 // arrangement and the filter dropdown's entries.
-#include "widgets/common.h"
+#include "controls/common.h"
 
 #include <QVariantMap>
 #include <QtTest>

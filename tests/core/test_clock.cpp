@@ -1,6 +1,6 @@
 // The manual clock is what every time-based test stands on: it must fire
 // timers exactly at their due instant, in order, and honour cancellation.
-#include "clock.h"
+#include "core/clock.h"
 
 #include <QtTest>
 

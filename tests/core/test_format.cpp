@@ -1,9 +1,9 @@
 // The shared formatting functions and the reporting periods.
 // Runs with TZ=Europe/Belgrade: summer time began 30 March 2025 at 02:00
 // (clocks to 03:00) and ended 26 October 2025 at 03:00 (back to 02:00).
-#include "format.h"
-#include "format_qml.h"
-#include "period.h"
+#include "core/format.h"
+#include "core/format_qml.h"
+#include "core/period.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

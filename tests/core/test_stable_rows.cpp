@@ -2,7 +2,7 @@
 // view needs (one move for one row that moved, nothing for an equal list),
 // every signal is consistent (Qt's model tester), and the rows always end as
 // the new list.
-#include "pages/keyed_rows.h"
+#include "core/keyed_rows.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
 // Whether the relay announces a newer console than ours (1.2.1).
-#include "version.h"
+#include "core/version.h"
 
 #include <QtTest>
 

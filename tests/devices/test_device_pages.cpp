@@ -1,8 +1,8 @@
 // The device detail page's info card and statistics, and the events page's
 // filters and time-line texts.
-#include "pages/device_detail_page.h"
-#include "pages/events_page.h"
-#include "widgets/event_tile.h"
+#include "devices/device_detail_page.h"
+#include "devices/events_page.h"
+#include "devices/event_tile.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // what changed (never a reset), devices coming and going are inserts,
 // removes and moves, and after any sequence of changes the rows are exactly
 // the grouping and order of the page's rules.
-#include "pages/device_rows.h"
-#include "pages/devices_page.h"
+#include "devices/device_rows.h"
+#include "devices/devices_page.h"
 #include "relay_fixture.h"
 
 #include <QAbstractItemModelTester>

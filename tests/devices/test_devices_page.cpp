@@ -1,9 +1,9 @@
 // The devices page: statistics, search, filter, grouping and order, the
 // tiles' status texts and the empty states, computed without a window.
-#include "pages/devices_page.h"
-#include "pages/devices_view.h"
-#include "relay_client.h"
-#include "widgets/common.h"
+#include "devices/devices_page.h"
+#include "devices/devices_view.h"
+#include "relay/relay_client.h"
+#include "controls/common.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // Downloads against a scripted agent: offers, partial files, chunks written in
 // order with their acknowledgements, the end with its size check and rename,
 // every failure with its text and no partial file left, safe and unique names.
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>

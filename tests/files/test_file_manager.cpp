@@ -3,7 +3,7 @@
 // and download notices, unreadable files, the old-agent rule and the
 // refresh of a pane after a finished transfer.
 #include "scripted_browser.h"
-#include "widgets/file_manager.h"
+#include "files/file_manager.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The transfer engine's common machinery: chunk recognition, dispatch of
 // transfer messages to known transfers, ending, cancelling, aborting, and the
 // change notifications with their 150 ms throttle.
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 
 #include <QtTest>
 

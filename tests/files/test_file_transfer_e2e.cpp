@@ -3,11 +3,11 @@
 // and uploads compared byte for byte, a folder as a ZIP that opens, the
 // remote user's file, every fault of the simulator ending with its text and
 // no partial file, and the send budget holding on a slow link.
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 #include "platform/known_folders.h"
-#include "relay_client.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
-#include "upload_source.h"
+#include "files/upload_source.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 // Uploads against a scripted agent on a manual clock: chunking, the 4 MiB
 // window, the waits and their time-outs, files that change while they are
 // sent, quiet stops, and the connection's send budget.
-#include "file_transfer.h"
-#include "upload_source.h"
+#include "files/file_transfer.h"
+#include "files/upload_source.h"
 
 #include <QSemaphore>
 #include <QThread>

@@ -1,9 +1,9 @@
 // The file views' rules without a relay: which agents can move files, file
 // icons, folder comparisons and names, every text of a transfers-list row,
 // and the transfers list model updating rows in place.
-#include "file_transfer.h"
-#include "widgets/file_panel.h"
-#include "widgets/transfers_model.h"
+#include "files/file_transfer.h"
+#include "files/file_panel.h"
+#include "files/transfers_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -2,11 +2,11 @@
 // loopback WebSocket: list the simulated computer, download a file and a
 // folder (as ZIP) into the folder open on the left, upload a file into the
 // folder open on the right, and see each pane list its folder again.
-#include "pages/session_screen.h"
-#include "relay_client.h"
+#include "session/session_screen.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
-#include "widgets/file_manager.h"
-#include "widgets/file_panel.h"
+#include "files/file_manager.h"
+#include "files/file_panel.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Folder listings: entries read from the agent's JSON, remote listings with
 // their request numbers, time-out and failures, the local disk with its sort
 // order and top level, and listings through a real relay connection.
-#include "file_transfer.h"
-#include "fs_browser.h"
+#include "files/file_transfer.h"
+#include "files/fs_browser.h"
 
 #include "await_result.h"
 #include "relay_fixture.h"

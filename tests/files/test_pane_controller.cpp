@@ -2,7 +2,7 @@
 // states, selection, up and refresh, the rows' texts, and overlapping
 // requests, where the newest wins.
 #include "scripted_browser.h"
-#include "widgets/pane_controller.h"
+#include "files/pane_controller.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 // as not yet sent (Qt's buffer and the kernel's queue) and when it wakes a
 // waiting upload, also while small messages keep being written.
 #include "platform/socket_queue.h"
-#include "socket_pacer.h"
+#include "files/socket_pacer.h"
 
 #include <QAbstractSocket>
 #include <QCryptographicHash>

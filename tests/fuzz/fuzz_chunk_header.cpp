@@ -1,5 +1,5 @@
 // Recognition of binary transfer chunks among screen frames.
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -9,8 +9,8 @@
 // listing with request number 1. Afterwards every file the engine left lies
 // inside one of the two folders, no ".part" file outlives the engine, and
 // the listing was answered exactly once.
-#include "file_transfer.h"
-#include "fs_browser.h"
+#include "files/file_transfer.h"
+#include "files/fs_browser.h"
 #include "fuzz_support.h"
 
 #include <QDirIterator>

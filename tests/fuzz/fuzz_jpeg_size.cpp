@@ -1,6 +1,6 @@
 // The frame header reader: any bytes the agent sends as a screen frame.
 #include "fuzz_support.h"
-#include "jpeg_size.h"
+#include "session/jpeg_size.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,6 @@
 // Times in the relay's records: any text, as a JSON string or not.
 #include "fuzz_support.h"
-#include "models.h"
+#include "relay/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

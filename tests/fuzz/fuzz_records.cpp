@@ -1,6 +1,6 @@
 // The records of the relay (devices, sessions, events) read from any JSON.
 #include "fuzz_support.h"
-#include "models.h"
+#include "relay/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

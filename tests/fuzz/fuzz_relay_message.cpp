@@ -9,7 +9,7 @@
 // reachable. The event loop then runs, so queued replies and signals are
 // delivered as well.
 #include "fuzz_support.h"
-#include "relay_client.h"
+#include "relay/relay_client.h"
 
 #include <QObject>
 

@@ -4,7 +4,7 @@
 // no character Windows forbids, no control character, no trailing dot or
 // space, never "." or "..", never a device name, and making it safe again
 // changes nothing.
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 #include "fuzz_support.h"
 
 #include <QDir>

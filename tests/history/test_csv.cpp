@@ -1,5 +1,5 @@
 // The CSV export, byte for byte, and the clipboard it goes to.
-#include "csv.h"
+#include "history/csv.h"
 #include "platform/clipboard.h"
 
 #include <QtTest>

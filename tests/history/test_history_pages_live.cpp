@@ -1,13 +1,13 @@
 // The four history pages' view models against the relay simulator over a
 // real loopback WebSocket: load, data, error and empty states, filters,
 // the CSV copy and the device actions.
-#include "clock.h"
-#include "pages/device_detail_page.h"
-#include "pages/events_page.h"
-#include "pages/report_page.h"
-#include "pages/sessions_page.h"
+#include "core/clock.h"
+#include "devices/device_detail_page.h"
+#include "devices/events_page.h"
+#include "history/report_page.h"
+#include "history/sessions_page.h"
 #include "platform/clipboard.h"
-#include "relay_client.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
 
 #include <QSignalSpy>

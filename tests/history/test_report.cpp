@@ -1,6 +1,6 @@
 // The report's aggregation: clients with nested devices, technicians, the
 // bar shares against the largest client, and the avatar letter.
-#include "pages/report_aggregate.h"
+#include "history/report_aggregate.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The sessions page's numbers: filters, totals, billing hours, the average,
 // the day grouping, and the session tile's texts.
-#include "format.h"
-#include "pages/session_history.h"
-#include "widgets/session_tile.h"
+#include "core/format.h"
+#include "history/session_history.h"
+#include "history/session_tile.h"
 
 #include <QtTest>
 

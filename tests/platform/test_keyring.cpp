@@ -5,8 +5,8 @@
 
 #include "await_result.h"
 #include "platform/password_vault.h"
-#include "settings.h"
-#include "settings_store.h"
+#include "relay/settings.h"
+#include "relay/settings_store.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,11 +7,11 @@
 // keyring (scripts/test); the entry is one of the test's own.
 #include "await_result.h"
 #include "platform/password_vault.h"
-#include "relay_client.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
 #include "run_settings.h"
-#include "settings.h"
-#include "settings_store.h"
+#include "relay/settings.h"
+#include "relay/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 // sign-in that leaves the socket open, wrong session replies, frames that
 // could be taken for transfer chunks.
 
-#include "models.h"
+#include "relay/records.h"
 #include "relay_sim.h"
 #include "sim_desktop.h"
 

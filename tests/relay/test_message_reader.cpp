@@ -1,7 +1,7 @@
 // Reading the relay's messages: large texts are read on the reading thread,
 // yet every message, text or binary, and the end of the stream are handled in
 // exactly the order they arrived.
-#include "message_reader.h"
+#include "relay/message_reader.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Records read from the relay's JSON: defaults, fallbacks, number truncation,
 // whole-record failure on a wrong type, and the ISO time parser.
 // Runs with TZ=Europe/Belgrade (CET, CEST from the last Sunday of March).
-#include "models.h"
+#include "relay/records.h"
 
 #include <QtTest>
 
@@ -27,7 +27,7 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
 
 }  // namespace
 
-class ModelsTest : public QObject {
+class RecordsTest : public QObject {
     Q_OBJECT
 private slots:
     // ---- Device ---------------------------------------------------------------
@@ -573,5 +573,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ModelsTest)
-#include "test_models.moc"
+QTEST_GUILESS_MAIN(RecordsTest)
+#include "test_records.moc"

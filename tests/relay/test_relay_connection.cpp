@@ -2,7 +2,7 @@
 // the dispatch of incoming messages, against a scripted server over real
 // loopback; every wait and time-out runs on a manual clock.
 #include "fake_relay.h"
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 #include "relay_fixture.h"
 
 #include <QTcpServer>

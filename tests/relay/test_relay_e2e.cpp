@@ -1,7 +1,7 @@
 // The relay connection against the project's relay simulator over real
 // loopback: login, refusal, reconnection and the session events. The client
 // runs on a manual clock, so reconnect waits pass at once.
-#include "relay_client.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 // The relay connection's small text helpers and the default download folder.
 #include "platform/known_folders.h"
-#include "relay_client.h"
+#include "relay/relay_client.h"
 
 #include <QDir>
 #include <QtTest>

@@ -4,7 +4,7 @@
 // the churn, the client holds one live socket and no retired ones, waits for
 // no request, and keeps its device list between connections. Run under
 // scripts/test --sanitize, LeakSanitizer also checks that nothing leaks.
-#include "relay_client.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
 
 #include <QWebSocket>

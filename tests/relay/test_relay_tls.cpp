@@ -4,10 +4,10 @@
 // pill and on the settings page; it signs in once the authority is trusted
 // (here added to the process's trusted authorities, as installing it in the
 // system store would). Nothing in the product ignores certificate errors.
-#include "pages/settings_page.h"
-#include "relay_client.h"
+#include "shell/settings_page.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
-#include "widgets/common.h"
+#include "controls/common.h"
 
 #include <QProcess>
 #include <QSslConfiguration>

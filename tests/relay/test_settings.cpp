@@ -4,8 +4,8 @@
 
 #include "await_result.h"
 #include "platform/password_vault.h"
-#include "settings.h"
-#include "settings_store.h"
+#include "relay/settings.h"
+#include "relay/settings_store.h"
 
 #include <QFile>
 #include <QSettings>

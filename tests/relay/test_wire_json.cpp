@@ -1,5 +1,5 @@
 // Wire JSON keeps key order and never throws on what the network sends.
-#include "wire_json.h"
+#include "relay/wire_json.h"
 
 #include <QtTest>
 

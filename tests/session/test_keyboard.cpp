@@ -1,7 +1,7 @@
 // Keyboard input for the remote computer: hardware keys, shortcut combos and
 // the on-screen keyboard's hidden field, checked as the exact wire payloads.
-#include "pages/key_input.h"
-#include "soft_keyboard.h"
+#include "session/key_input.h"
+#include "session/soft_keyboard.h"
 
 #include <QKeyEvent>
 #include <QtTest>

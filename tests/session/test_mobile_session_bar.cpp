@@ -1,7 +1,7 @@
 // The touch session bar's zoom group: the percentage it shows and when its
 // buttons are enabled, stepping the session's real view controller.
-#include "widgets/mobile_session_bar.h"
-#include "widgets/screen_view_controller.h"
+#include "session/mobile_session_bar.h"
+#include "session/screen_view_controller.h"
 
 #include <QtTest>
 

@@ -2,10 +2,10 @@
 // a ManualClock. The view is 1000 x 600 with a 1920 x 1080 image, so the image
 // fills (0, 18.75)-(1000, 581.25) and the bands above and below are letterbox.
 
-#include "clock.h"
+#include "core/clock.h"
 #include "platform/haptics.h"
-#include "widgets/pointer_input.h"
-#include "widgets/screen_view_controller.h"
+#include "session/pointer_input.h"
+#include "session/screen_view_controller.h"
 
 #include <QtTest>
 

@@ -2,13 +2,13 @@
 // wins), drawn under the controller's transform, pointer events turned into
 // input, keys handed to the key handler, focus loss reported.
 
-#include "clock.h"
+#include "core/clock.h"
 #include "platform/haptics.h"
-#include "widgets/key_handler.h"
-#include "widgets/pointer_input.h"
-#include "widgets/remote_screen_view.h"
-#include "widgets/ripple_item.h"
-#include "widgets/screen_view_controller.h"
+#include "session/key_handler.h"
+#include "session/pointer_input.h"
+#include "session/remote_screen_view.h"
+#include "session/ripple_item.h"
+#include "session/screen_view_controller.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // Zoom and pan geometry of the remote screen view.
 
-#include "widgets/screen_view_controller.h"
+#include "session/screen_view_controller.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The session screen's state and texts, driven on a ManualClock: the frame
 // header reader, the four states, the clock and fps, the end texts, the
 // gesture hint once per run, the warning before leaving, transfer notices.
-#include "file_transfer.h"
-#include "pages/session_screen.h"
-#include "relay_client.h"
+#include "files/file_transfer.h"
+#include "session/session_screen.h"
+#include "relay/relay_client.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The session screen's model end to end against the relay simulator over a
 // real loopback WebSocket: a session that connects and streams frames, a
 // busy device, a device that leaves and a relay that drops the connection.
-#include "pages/session_screen.h"
-#include "relay_client.h"
+#include "session/session_screen.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
 
 #include <QtTest>

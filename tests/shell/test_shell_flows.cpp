@@ -6,8 +6,8 @@
 #include "item_search.h"
 #include "platform/password_vault.h"
 #include "relay_sim.h"
-#include "settings.h"
-#include "settings_store.h"
+#include "relay/settings.h"
+#include "relay/settings_store.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -3,12 +3,12 @@
 // the update notice, error notices, sessions, and saving the settings.
 #include "await_result.h"
 #include "fake_relay.h"
-#include "pages/home_shell.h"
-#include "pages/settings_page.h"
+#include "shell/home_shell.h"
+#include "shell/settings_page.h"
 #include "platform/password_vault.h"
-#include "relay_client.h"
-#include "settings.h"
-#include "settings_store.h"
+#include "relay/relay_client.h"
+#include "relay/settings.h"
+#include "relay/settings_store.h"
 
 #include <QSignalSpy>
 #include <QtTest>

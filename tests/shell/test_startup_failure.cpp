@@ -5,8 +5,8 @@
 #include "item_search.h"
 #include "platform/password_vault.h"
 #include "run_settings.h"
-#include "settings_store.h"
-#include "startup_failure.h"
+#include "relay/settings_store.h"
+#include "shell/startup_failure.h"
 
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>

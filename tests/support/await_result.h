@@ -4,7 +4,7 @@
 // runs until the callback has been called; the generous limit only keeps a
 // broken operation from hanging the suite and is not a timing assertion.
 
-#include "result.h"
+#include "core/result.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

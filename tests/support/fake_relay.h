@@ -4,7 +4,7 @@
 // tells it to. It answers nothing by itself, so every test states exactly
 // what the server does.
 
-#include "wire_json.h"
+#include "relay/wire_json.h"
 
 #include <QByteArray>
 #include <QList>

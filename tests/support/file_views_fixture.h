@@ -4,7 +4,7 @@
 // views' "fs-list" requests itself and puts transfers of every status in
 // the list, and a scratch local folder with a few files.
 
-#include "file_transfer.h"
+#include "files/file_transfer.h"
 
 #include <QObject>
 #include <QTemporaryDir>

@@ -20,7 +20,7 @@
 #include "fake_relay.h"
 #include "file_views_fixture.h"
 #include "platform/appearance.h"
-#include "relay_client.h"
+#include "relay/relay_client.h"
 #include "relay_fixture.h"
 
 #include <QObject>

@@ -2,9 +2,9 @@
 // A RelayClient on a manual clock, wired to a FakeRelay over real loopback,
 // with helpers that wait (on the event loop) for what the test expects.
 
-#include "clock.h"
+#include "core/clock.h"
 #include "fake_relay.h"
-#include "relay_client.h"
+#include "relay/relay_client.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // A FileBrowser whose answers the test gives by hand, in any order: each
 // list() call is recorded, and reply() completes one of them later.
 
-#include "fs_browser.h"
+#include "files/fs_browser.h"
 
 #include <QPointer>
 

@@ -14,15 +14,15 @@
 // The appearance is pinned here through Appearance::setOverride; the console
 // itself has no such switch.
 #include "app_start.h"
-#include "file_transfer.h"
-#include "fs_browser.h"
+#include "files/file_transfer.h"
+#include "files/fs_browser.h"
 #include "platform/appearance.h"
-#include "widgets/file_panel.h"
-#include "widgets/pane_controller.h"
-#include "models.h"
-#include "relay_client.h"
+#include "files/file_panel.h"
+#include "files/pane_controller.h"
+#include "relay/records.h"
+#include "relay/relay_client.h"
 #include "run_settings.h"
-#include "settings.h"
+#include "relay/settings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,0 +1,34 @@
+# Shared display components and generic controls: theme, fields, buttons,
+# pills, the notice bar, cards.
+remote_app_sources(controls
+  SOURCES
+    common.cpp
+    common.h
+    rounded_image.cpp
+    rounded_image.h
+    stat_card_data.h
+  QML_FILES
+    AppIcon.qml
+    Card.qml
+    EmptyState.qml
+    FilterDropdown.qml
+    FocusRing.qml
+    FocusScroller.qml
+    Icon.qml
+    IconButton.qml
+    IconTextButton.qml
+    OutlinedArea.qml
+    OutlinedCombo.qml
+    OutlinedField.qml
+    PageHeader.qml
+    PeriodDropdown.qml
+    Pill.qml
+    RowButton.qml
+    SegmentedControl.qml
+    Snack.qml
+    SnackBar.qml
+    StatCard.qml
+    StatRow.qml
+    StatusDot.qml
+    Theme.qml
+)

@@ -1,0 +1,22 @@
+# The devices page, the device detail page, the events page and their tiles.
+remote_app_sources(devices
+  SOURCES
+    device_detail_page.cpp
+    device_detail_page.h
+    device_rows.cpp
+    device_rows.h
+    devices_page.cpp
+    devices_page.h
+    devices_view.cpp
+    devices_view.h
+    event_tile.cpp
+    event_tile.h
+    events_page.cpp
+    events_page.h
+  QML_FILES
+    DeviceDetailPage.qml
+    DeviceTile.qml
+    DevicesPage.qml
+    EventTile.qml
+    EventsPage.qml
+)

@@ -1,0 +1,35 @@
+# File transfer: the engine (uploads, downloads, the send pacer, folder
+# listings) and its views (file manager, panes, transfers list, touch panel).
+remote_app_sources(files
+  SOURCES
+    file_actions.cpp
+    file_download.cpp
+    file_manager.cpp
+    file_manager.h
+    file_panel.cpp
+    file_panel.h
+    file_transfer.cpp
+    file_transfer.h
+    file_upload.cpp
+    fs_browser.cpp
+    fs_browser.h
+    fs_path.h
+    pane_controller.cpp
+    pane_controller.h
+    socket_pacer.cpp
+    socket_pacer.h
+    transfer_fields.h
+    transfers_model.cpp
+    transfers_model.h
+    upload_source.cpp
+    upload_source.h
+  QML_FILES
+    DragChip.qml
+    EntryRow.qml
+    FileManagerView.qml
+    MobileFilePanel.qml
+    PaneView.qml
+    TransferTile.qml
+    TransfersView.qml
+    UnsupportedAgent.qml
+)

@@ -1,0 +1,179 @@
+// The requests and commands RelayClient sends: requests numbered by "reqId"
+// and answered within 15 s ("sessions", "events"), and the commands that have
+// no reply (list, device edits, connect, end of session, input).
+#include "relay/pending_request.h"
+#include "relay/relay_client.h"
+
+#include "files/file_transfer.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kNotConnected = QStringLiteral("nije povezan na server");
+
+}  // namespace
+
+void RelayClient::_deliver(Pending& pending, Result<Json> result)
+{
+    if (!pending.callback)
+        return;
+    QObject* target = pending.hasContext ? pending.context.data() : this;
+    if (!target)
+        return;  // the asker is gone
+    // Posted to the asker: when it dies before the turn comes, nothing runs.
+    QMetaObject::invokeMethod(
+        target, [callback = std::move(pending.callback), result = std::move(result)] { callback(result); },
+        Qt::QueuedConnection);
+}
+
+void RelayClient::_request(Json object, QObject* context, ResultCallback<Json> callback)
+{
+    auto request = std::make_unique<Pending>(_clock);
+    request->context = context;
+    request->hasContext = context != nullptr;
+    request->callback = std::move(callback);
+    if (_state != RelayState::authed) {
+        _deliver(*request, Failure::state(kNotConnected));
+        return;
+    }
+    const qint64 n = ++_reqSeq;
+    request->timeout.start(kRequestLimit, [this, n] {
+        const auto it = _pending.find(n);
+        if (it == _pending.end())
+            return;
+        auto expired = std::move(it->second);
+        _pending.erase(it);
+        _deliver(*expired, Failure::timeout(QStringLiteral("server ne odgovara")));
+    });
+    _pending.emplace(n, std::move(request));
+    object["reqId"] = n;
+    _send(object);
+}
+
+void RelayClient::refreshList() { _send(Json{{"type", "list"}}); }
+
+void RelayClient::fetchSessions(std::optional<QString> deviceId, std::optional<QDateTime> from,
+                                std::optional<QDateTime> to, QObject* context,
+                                ResultCallback<std::vector<SessionRecord>> callback)
+{
+    Json request = Json::object();
+    request["type"] = "sessions";
+    if (from)
+        request["from"] = wire::fromQString(_isoUtc(*from));
+    if (to)
+        request["to"] = wire::fromQString(_isoUtc(*to));
+    if (deviceId)
+        request["deviceId"] = wire::fromQString(*deviceId);
+    QPointer<RelayClient> self(this);
+    _request(std::move(request), context, [self, callback = std::move(callback)](Result<Json> reply) {
+        if (!reply)
+            return callback(reply.failure());
+        const Json* sessions = wire::member(reply.value(), "sessions");
+        if (!sessions || !sessions->is_array())
+            return callback(Failure::format(QStringLiteral("odgovor servera nema listu \"sessions\"")));
+        std::vector<SessionRecord> records;
+        records.reserve(sessions->size());
+        for (const Json& element : *sessions) {
+            QString error;
+            auto record = SessionRecord::fromJson(element, &error);
+            if (!record)
+                return callback(Failure::format(error));
+            // The device's current title, and its client when the record has none.
+            const Device* device = self ? self->deviceById(record->deviceId) : nullptr;
+            records.push_back(record->withDevice(device));
+        }
+        std::stable_sort(records.begin(), records.end(),
+                         [](const SessionRecord& a, const SessionRecord& b) { return a.start > b.start; });
+        callback(std::move(records));
+    });
+}
+
+void RelayClient::fetchEvents(int limit, std::optional<QString> deviceId, QObject* context,
+                              ResultCallback<std::vector<RelayEvent>> callback)
+{
+    Json request = Json::object();
+    request["type"] = "events";
+    if (deviceId)
+        request["deviceId"] = wire::fromQString(*deviceId);
+    request["limit"] = limit;
+    _request(std::move(request), context, [callback = std::move(callback)](Result<Json> reply) {
+        if (!reply)
+            return callback(reply.failure());
+        const Json* events = wire::member(reply.value(), "events");
+        if (!events || !events->is_array())
+            return callback(Failure::format(QStringLiteral("odgovor servera nema listu \"events\"")));
+        std::vector<RelayEvent> records;
+        records.reserve(events->size());
+        for (const Json& element : *events) {
+            QString error;
+            auto record = RelayEvent::fromJson(element, &error);
+            if (!record)
+                return callback(Failure::format(error));
+            records.push_back(std::move(*record));
+        }
+        callback(std::move(records));
+    });
+}
+
+void RelayClient::updateDevice(const QString& id, const QString& client, const QString& displayName,
+                               const QString& note)
+{
+    _send(Json{{"type", "update-device"},
+               {"id", wire::fromQString(id)},
+               {"displayName", wire::fromQString(displayName)},
+               {"client", wire::fromQString(client)},
+               {"note", wire::fromQString(note)}});
+}
+
+void RelayClient::forgetDevice(const QString& id)
+{
+    _send(Json{{"type", "forget-device"}, {"id", wire::fromQString(id)}});
+}
+
+void RelayClient::connectToDevice(const QString& id)
+{
+    _sessionDeviceId = id;
+    _connectedAt.reset();
+    _notify();
+    // Sent whatever the state: without a socket it is lost and the session
+    // screen keeps waiting.
+    _send(Json{{"type", "connect"}, {"id", wire::fromQString(id)}});
+}
+
+void RelayClient::endSession()
+{
+    if (!_sessionDeviceId)
+        return;
+    files().abortAll(QStringLiteral("sesija je završena"));
+    _send(Json{{"type", "end-session"}});
+    _sessionDeviceId.reset();
+    _notify();
+}
+
+void RelayClient::sendInput(const Json& payload)
+{
+    if (!_sessionDeviceId || !_channel)
+        return;
+    Json message = Json{{"type", "input"}};
+    if (payload.is_object())
+        for (const auto& [key, value] : payload.items())
+            message[key] = value;
+    _send(message);
+}
+
+const Device* RelayClient::deviceById(const QString& id) const
+{
+    const auto it = std::find_if(devices().begin(), devices().end(), [&](const Device& d) { return d.id == id; });
+    return it == devices().end() ? nullptr : &*it;
+}
+
+QString RelayClient::_isoUtc(const QDateTime& t)
+{
+    // QDateTime keeps milliseconds only, so the optional microseconds never appear.
+    return t.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}

@@ -1,0 +1,40 @@
+# The remote-control session: the session screen, the remote screen view and
+# its frame decoder, geometry, pointer, touch and keyboard input, the soft
+# keyboard, the touch session bar and hints, the shortcut menu.
+remote_app_sources(session
+  SOURCES
+    frame_decoder.cpp
+    frame_decoder.h
+    jpeg_size.cpp
+    jpeg_size.h
+    key_handler.h
+    key_input.cpp
+    key_input.h
+    mobile_session_bar.cpp
+    mobile_session_bar.h
+    pointer_input.cpp
+    pointer_input.h
+    remote_screen_view.cpp
+    remote_screen_view.h
+    ripple_item.cpp
+    ripple_item.h
+    screen_view_controller.cpp
+    screen_view_controller.h
+    session_screen.cpp
+    session_screen.h
+    soft_keyboard.cpp
+    soft_keyboard.h
+    touch_mode.cpp
+    touch_mode.h
+  QML_FILES
+    FilesDialog.qml
+    FilesDrawer.qml
+    GestureHint.qml
+    LeaveDialog.qml
+    MobileSessionBar.qml
+    SessionEndOverlay.qml
+    SessionScreen.qml
+    SessionTopBar.qml
+    ShortcutMenu.qml
+    TransferNotice.qml
+)

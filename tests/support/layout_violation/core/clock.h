@@ -1,0 +1,3 @@
+// Fixture of the layout check: four allowed includes, five violations.
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>

@@ -1,0 +1,2 @@
+#include "files/file_transfer.h"
+#include "files/engine.h"
