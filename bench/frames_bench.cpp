@@ -3,6 +3,8 @@
 // frames measured in the same run. By default the frames come from the relay
 // simulator (its agent's desktop) through RelayClient, the console's real
 // path; `--source loopback` sends pre-encoded frames over a bare WebSocket.
+// One file, longer than most: every figure shares one source, one window and
+// the bare baseline of the same run.
 //
 //   frames_bench [--source sim|loopback|relay] [--seconds N] [--fps N] [--quality Q]
 //                [--sizes 1920x1080,1600x900,1280x720,960x540,640x360 | --window WxH]

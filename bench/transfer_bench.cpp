@@ -1,5 +1,7 @@
 // File transfers end to end, over loopback, through the relay simulator (on
-// its own thread) and the console's RelayClient and transfer engine:
+// its own thread) and the console's RelayClient and transfer engine.
+// One file, longer than most: every figure shares the same simulator, the
+// same bare baseline and the same rounds, and reads best in one place.
 //
 //   transfer_bench [--mib N] [--rounds N] [--only download|upload] [--slow-mib N] [--rate MBIT]
 //                  [--skip-fast] [--skip-slow] [--unpaced] [--bare-checks]

@@ -1,6 +1,7 @@
 // Records read from the relay's JSON: defaults, fallbacks, number truncation,
 // whole-record failure on a wrong type, and the ISO time parser.
 // Runs with TZ=Europe/Belgrade (CET, CEST from the last Sunday of March).
+// Kept whole (it is long): the cases are tables over one reader each.
 #include "relay/records.h"
 
 #include <QtTest>

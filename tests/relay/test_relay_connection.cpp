@@ -1,6 +1,8 @@
 // The relay connection's life (open, authenticate, fail, back off, stop) and
 // the dispatch of incoming messages, against a scripted server over real
 // loopback; every wait and time-out runs on a manual clock.
+// Kept whole (it is long): every case shares the scripted server and the
+// manual clock, and the cases follow the connection's life in order.
 #include "fake_relay.h"
 #include "files/file_transfer.h"
 #include "relay_fixture.h"

@@ -1,5 +1,6 @@
 // Keyboard input for the remote computer: hardware keys, shortcut combos and
 // the on-screen keyboard's hidden field, checked as the exact wire payloads.
+// Kept whole (it is long): the cases are tables of keys and their payloads.
 #include "session/key_input.h"
 #include "session/soft_keyboard.h"
 

@@ -1,6 +1,7 @@
 // Pointer and touch input on the remote image, driven by synthetic events on
 // a ManualClock. The view is 1000 x 600 with a 1920 x 1080 image, so the image
 // fills (0, 18.75)-(1000, 581.25) and the bands above and below are letterbox.
+// Kept whole (it is long): every case shares this geometry and clock.
 
 #include "core/clock.h"
 #include "platform/haptics.h"

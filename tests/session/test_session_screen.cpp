@@ -1,6 +1,7 @@
 // The session screen's state and texts, driven on a ManualClock: the frame
 // header reader, the four states, the clock and fps, the end texts, the
 // gesture hint once per run, the warning before leaving, transfer notices.
+// Kept whole (it is long): every case shares one relay fixture and clock.
 #include "files/file_transfer.h"
 #include "session/session_screen.h"
 #include "relay/relay_client.h"
