@@ -8,7 +8,7 @@
 //
 //   frames_bench [--source sim|loopback|relay] [--seconds N] [--fps N] [--quality Q]
 //                [--sizes 1920x1080,1600x900,1280x720,960x540,640x360 | --window WxH]
-//                [--frames N --memory] [--list-devices N --list-hz N]
+//                [--frames N --memory] [--list-devices N --list-hz N] [--screenshot FILE]
 //
 // Long sessions: `--source relay --window 1280x720 --frames 100000 --memory`
 // streams pre-encoded frames through RelayClient (a tiny relay that signs in,
@@ -24,9 +24,11 @@
 // Prints: frames shown per second, frames dropped (received but never put on
 // screen), the longest UI-thread stall caused by a frame (receiving it plus
 // putting its picture into the scene graph), the longest event-loop gap of
-// any cause (rendering included), and the console's CPU per frame as a ratio
-// to the bare decode. The sender runs on its own thread and its CPU time is
-// not counted for the console.
+// any cause (rendering included), and the console's CPU per shown picture as
+// a ratio to the bare full-size decode and to the reference: the same frames
+// through the bare picture path (YUV decode, libyuv scale to the drawn size,
+// conversion, one copy) in a loop. The sender runs on its own thread and its
+// CPU time is not counted for the console.
 
 #include "jpeg_encoder.h"
 #include "relay/relay_client.h"
@@ -47,6 +49,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 #include <turbojpeg.h>
 
 #include <malloc.h>
@@ -54,6 +58,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -116,6 +121,53 @@ Baseline bareDecode(const std::vector<QByteArray>& frames, int rounds)
     b.halfCpuMs = run(half);
     tjDestroy(h);
     return b;
+}
+
+// The limit for a drawn size: the picture path done bare in a loop on the
+// same frames. Decode to YUV planes at the DCT scale the view picks, scale
+// the planes to the drawn size with libyuv (bilinear, as the view does),
+// convert to BGRX, and copy the picture once (the scene graph's upload).
+// CPU ms a frame. 4:2:0 frames only (what the agent and the simulator send).
+double referencePipeline(const std::vector<QByteArray>& frames, int rounds, QSize drawn)
+{
+    tjhandle h = tjInitDecompress();
+    const int d = jpegScaleDenominator(QSize(1920, 1080), QSizeF(drawn));
+    const int w = (1920 + d - 1) / d, hgt = (1080 + d - 1) / d;
+    const int cw = (w + 1) / 2, ch = (hgt + 1) / 2;
+    std::vector<unsigned char> planes(std::size_t(w) * hgt + 2 * std::size_t(cw) * ch);
+    unsigned char* src[3] = {planes.data(), planes.data() + std::size_t(w) * hgt,
+                             planes.data() + std::size_t(w) * hgt + std::size_t(cw) * ch};
+    int strides[3] = {w, cw, cw};
+    const int dw = drawn.width(), dh = drawn.height(), dcw = (dw + 1) / 2, dch = (dh + 1) / 2;
+    std::vector<unsigned char> scaled(std::size_t(dw) * dh + 2 * std::size_t(dcw) * dch);
+    unsigned char* dst[3] = {scaled.data(), scaled.data() + std::size_t(dw) * dh,
+                             scaled.data() + std::size_t(dw) * dh + std::size_t(dcw) * dch};
+    QImage picture(drawn, QImage::Format_RGB32);
+    QImage copy(drawn, QImage::Format_RGB32);
+    auto run = [&] {
+        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        for (int r = 0; r < rounds; ++r)
+            for (const QByteArray& f : frames) {
+                tjDecompressToYUVPlanes(h, reinterpret_cast<const unsigned char*>(f.constData()), f.size(), src, w,
+                                        strides, hgt, 0);
+                const unsigned char* y = src[0];
+                const unsigned char* u = src[1];
+                const unsigned char* v = src[2];
+                int ys = w, cs = cw;
+                if (w != dw || hgt != dh) {
+                    libyuv::I420Scale(src[0], w, src[1], cw, src[2], cw, w, hgt, dst[0], dw, dst[1], dcw, dst[2],
+                                      dcw, dw, dh, libyuv::kFilterBilinear);
+                    y = dst[0], u = dst[1], v = dst[2], ys = dw, cs = dcw;
+                }
+                libyuv::J420ToARGB(y, ys, u, cs, v, cs, picture.bits(), int(picture.bytesPerLine()), dw, dh);
+                std::memcpy(copy.bits(), picture.constBits(), std::size_t(picture.sizeInBytes()));
+            }
+        return (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0) * 1000 / double(rounds * frames.size());
+    };
+    run();  // warm up
+    const double ms = run();
+    tjDestroy(h);
+    return ms;
 }
 
 // Sends the frames round and round at a fixed rate to whoever connects.
@@ -201,7 +253,7 @@ private:
 
 const char* const tableHeader =
     "drawn      picture          shown   dropped unreadable  UI thread worst: receive / picture sync "
-    "(wall, own CPU)   console CPU a shown picture   bare decode\n";
+    "(wall, own CPU)   console CPU a shown picture   bare decode   reference   console / reference\n";
 
 // The table: this program once per drawn size, each in a fresh process.
 int runTable(const QStringList& sizes, const QStringList& passOn)
@@ -271,6 +323,7 @@ int main(int argc, char** argv)
                        {"sizes", "Drawn sizes of the table.", "list",
                         "1920x1080,1600x900,1280x720,960x540,640x360"},
                        {"row-only", "Print only the table line (used by the table)."},
+                       {"screenshot", "With --window: save the window as shown at the end (PNG).", "file"},
                        {"quality", "JPEG quality.", "q", "75"},
                        {"distinct", "Distinct frames (loopback).", "n", "60"}});
     parser.process(app);
@@ -487,6 +540,8 @@ int main(int argc, char** argv)
     QTimer::singleShot((seconds + 20) * 1000, &app, &QGuiApplication::quit);
     app.exec();
     const double elapsed = streamClock.nsecsElapsed() / 1e9;
+    if (parser.isSet("screenshot"))
+        window.grabWindow().save(parser.value("screenshot"));
     const double senderCpu = threadCpuOf(sender) - senderCpu0;
     const double consoleCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - senderCpu;
     const qint64 shown = view->picturesShown() - shown0;
@@ -515,6 +570,8 @@ int main(int argc, char** argv)
     for (const QByteArray& f : sample)
         bytes += f.size();
     const Baseline base = bareDecode(sample, viaSim ? 2 : 3);
+    const QSize drawn = view->pictureTarget().size.isEmpty() ? windowSize : view->pictureTarget().size;
+    const double reference = referencePipeline(sample, viaSim ? 2 : 3, drawn);
     const double cpuPerFrameMs = consoleCpu * 1000 / double(std::max<qint64>(received, 1));
 
     const double perPicture = consoleCpu * 1000 / double(std::max<qint64>(st.decoded, 1));
@@ -524,11 +581,11 @@ int main(int argc, char** argv)
     const double perShownMs = consoleCpu * 1000 / double(std::max<qint64>(shown, 1));
     const QString row = QString::asprintf(
         "%-10s %4dx%-4d 1/%d %5.1f fps %6lld %9lld    %6.2f / %5.2f ms, %6.2f / %5.2f ms     "
-        "%6.2f ms = %5.2fx           %6.2f ms",
+        "%6.2f ms = %5.2fx           %6.2f ms     %6.2f ms   %5.2fx",
         qPrintable(QStringLiteral("%1x%2").arg(windowSize.width()).arg(windowSize.height())),
         view->pictureSize().width(), view->pictureSize().height(), view->pictureDenominator(), shown / elapsed,
         (long long)(received - shown), (long long)st.failed, worstReceiveMs, worstReceiveCpuMs, worstSyncMs,
-        worstSyncCpuMs, perShownMs, perShownMs / base.fullCpuMs, base.fullCpuMs);
+        worstSyncCpuMs, perShownMs, perShownMs / base.fullCpuMs, base.fullCpuMs, reference, perShownMs / reference);
     if (rowOnly) {
         std::printf("row: %s\n", qPrintable(row));
         return 0;
@@ -565,6 +622,10 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     std::printf("bare TurboJPEG decode: %.2f ms CPU a frame (1/2 scale: %.2f ms)\n", base.fullCpuMs, base.halfCpuMs);
+    std::printf("reference (bare YUV decode at 1/%d, libyuv scale to %dx%d, convert, one copy): %.2f ms CPU a frame "
+                "= %.2fx the bare decode\n",
+                jpegScaleDenominator(QSize(1920, 1080), QSizeF(drawn)), drawn.width(), drawn.height(), reference,
+                reference / base.fullCpuMs);
     std::printf("console CPU (whole process but the sender thread, %.2f s): %.2f ms a received frame = %.2fx the "
                 "bare decode; %.2f ms a decoded picture = %.2fx\n",
                 senderCpu, cpuPerFrameMs, cpuPerFrameMs / base.fullCpuMs, perPicture, perPicture / base.fullCpuMs);

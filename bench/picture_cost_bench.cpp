@@ -8,11 +8,12 @@
 //   picture_cost_bench [--frames N] [--rounds N] [--quality Q]
 //
 // For each drawn size (the picture's rectangle in device pixels):
-//   now       decode at the DCT scale that covers the size (1, 1/2 or 1/4),
-//             then the software renderer's draw of it into a window-sized
-//             buffer with a linear filter;
-//   resample  the earlier way: decode, a smooth resample to the drawn size
-//             on the decoder thread, then a 1:1 draw.
+//   scene graph  the earlier way: decode at the DCT scale that covers the
+//                size (1, 1/2 or 1/4), then the software renderer's draw of
+//                it into a window-sized buffer with a linear filter;
+//   decoder      the way the view works without a GPU: decode to YUV planes
+//                at that DCT scale, libyuv's bilinear scale to the drawn
+//                size, conversion to BGRX, then a 1:1 draw.
 
 #include "jpeg_encoder.h"
 #include "sim_desktop.h"
@@ -24,6 +25,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 #include <turbojpeg.h>
 
 #include <cmath>
@@ -73,8 +76,40 @@ public:
         return out;
     }
 
+    // The picture at `drawn` through YUV planes and libyuv.
+    const QImage& decodeScaled(const QByteArray& jpeg, int denominator, QSize drawn)
+    {
+        const int w = (1920 + denominator - 1) / denominator, h = (1080 + denominator - 1) / denominator;
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        _planes.resize(std::size_t(w) * h + 2 * std::size_t(cw) * ch);
+        unsigned char* src[3] = {_planes.data(), _planes.data() + std::size_t(w) * h,
+                                 _planes.data() + std::size_t(w) * h + std::size_t(cw) * ch};
+        int strides[3] = {w, cw, cw};
+        tjDecompressToYUVPlanes(_handle, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                static_cast<unsigned long>(jpeg.size()), src, w, strides, h, 0);
+        const int dw = drawn.width(), dh = drawn.height(), dcw = (dw + 1) / 2, dch = (dh + 1) / 2;
+        const unsigned char* y = src[0];
+        const unsigned char* u = src[1];
+        const unsigned char* v = src[2];
+        int ys = w, cs = cw;
+        if (w != dw || h != dh) {
+            _scaled.resize(std::size_t(dw) * dh + 2 * std::size_t(dcw) * dch);
+            unsigned char* dst[3] = {_scaled.data(), _scaled.data() + std::size_t(dw) * dh,
+                                     _scaled.data() + std::size_t(dw) * dh + std::size_t(dcw) * dch};
+            libyuv::I420Scale(src[0], w, src[1], cw, src[2], cw, w, h, dst[0], dw, dst[1], dcw, dst[2], dcw, dw, dh,
+                              libyuv::kFilterBilinear);
+            y = dst[0], u = dst[1], v = dst[2], ys = dw, cs = dcw;
+        }
+        if (_picture.size() != drawn)
+            _picture = QImage(drawn, QImage::Format_RGB32);
+        libyuv::J420ToARGB(y, ys, u, cs, v, cs, _picture.bits(), int(_picture.bytesPerLine()), dw, dh);
+        return _picture;
+    }
+
 private:
     tjhandle _handle;
+    std::vector<unsigned char> _planes, _scaled;
+    QImage _picture;
 };
 
 // The software renderer draws an image node with QPainter::drawImage under
@@ -116,19 +151,14 @@ int main(int argc, char** argv)
 
     std::printf("%zu frames 1920x1080, average %lld KiB; bare full-size decode %.2f ms CPU a frame\n",
                 frames.size(), (long long)(bytes / qint64(frames.size()) / 1024), bare);
-    std::printf("drawn      scale   now: decode + linear draw   resample: decode + resample + 1:1 draw\n");
+    std::printf("drawn      scale   scene graph: decode + linear draw   decoder: YUV decode + libyuv + 1:1 draw\n");
     for (const QSize drawn : {QSize(1920, 1080), QSize(1600, 900), QSize(1280, 720), QSize(960, 540),
                               QSize(640, 360)}) {
         QImage window(drawn, QImage::Format_ARGB32_Premultiplied);
         const int d = jpegScaleDenominator(QSize(1920, 1080), QSizeF(drawn));
         const double now = perFrame([&](const QByteArray& f) { draw(window, decoder.decode(f, d, 0)); });
-        const double resample = perFrame([&](const QByteArray& f) {
-            QImage picture = decoder.decode(f, d, 0);
-            if (picture.width() > drawn.width())
-                picture = picture.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            draw(window, picture);
-        });
-        std::printf("%4dx%-4d  1/%d    %6.2f ms = %.2fx            %6.2f ms = %.2fx\n", drawn.width(),
+        const double resample = perFrame([&](const QByteArray& f) { draw(window, decoder.decodeScaled(f, d, drawn)); });
+        std::printf("%4dx%-4d  1/%d    %6.2f ms = %.2fx                    %6.2f ms = %.2fx\n", drawn.width(),
                     drawn.height(), d, now, now / bare, resample, resample / bare);
     }
     return 0;

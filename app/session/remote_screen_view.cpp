@@ -11,7 +11,9 @@
 #include <QPointingDevice>
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QSGTransformNode>
+#include <QSGRendererInterface>
+
+#include <cmath>
 
 namespace {
 
@@ -101,6 +103,7 @@ void RemoteScreenView::setController(ScreenViewController* controller)
                                         &RemoteScreenView::_onControllerChanged);
     _layout();
     update();
+    _retarget();
     emit controllerChanged();
 }
 
@@ -122,7 +125,7 @@ void RemoteScreenView::setImageSize(const QSizeF& size)
     _imageSize = size;
     _layout();
     update();
-    _refreshPicture();
+    _retarget();
     emit imageSizeChanged();
 }
 
@@ -158,54 +161,106 @@ void RemoteScreenView::setKeyHandler(QObject* handler)
 
 void RemoteScreenView::showFrame(const QByteArray& jpeg)
 {
-    _lastFrame = jpeg;
-    _decoder.submit(jpeg, _targetDevicePixels());
+    _retarget();
+    _decoder.submit(jpeg);
 }
 
-QSizeF RemoteScreenView::_targetDevicePixels() const
+void RemoteScreenView::setPictureScaling(PictureScaling scaling)
 {
-    if (!_controller)
+    if (_pictureScaling == scaling)
+        return;
+    _pictureScaling = scaling;
+    _retarget();
+    update();
+}
+
+bool RemoteScreenView::scalesOnDecoder() const
+{
+    switch (_pictureScaling) {
+    case PictureScaling::decoder: return true;
+    case PictureScaling::sceneGraph: return false;
+    case PictureScaling::automatic: break;
+    }
+    if (window() && window()->rendererInterface())
+        return window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    return QQuickWindow::graphicsApi() == QSGRendererInterface::Software;
+}
+
+double RemoteScreenView::_dpr() const { return window() ? window()->effectiveDevicePixelRatio() : 1.0; }
+
+namespace {
+// Where a layout-space rectangle is shown: v = c + offset + scale * (l - c).
+QRectF shownRect(const ScreenViewController& controller, const QRectF& layout)
+{
+    const QPointF c = controller._center();
+    const double s = controller.scale();
+    const QPointF topLeft = c + controller.offset() + s * (layout.topLeft() - c);
+    return QRectF(topLeft, layout.size() * s);
+}
+}  // namespace
+
+PictureTarget RemoteScreenView::pictureTarget() const
+{
+    PictureTarget target;
+    if (!_controller || _controller->imageRect().isEmpty())
+        return target;
+    const double dpr = _dpr();
+    const QRectF shown = shownRect(*_controller, _controller->imageRect());
+    if (!scalesOnDecoder()) {
+        target.resample = false;
+        target.size = QSize(int(std::lround(shown.width() * dpr)), int(std::lround(shown.height() * dpr)));
+        return target;
+    }
+    // The visible part, on whole device pixels.
+    const QRectF visible = shown.intersected(QRectF(QPointF(0, 0), size()));
+    const double l = std::round(visible.left() * dpr), t = std::round(visible.top() * dpr);
+    const double r = std::round(visible.right() * dpr), b = std::round(visible.bottom() * dpr);
+    if (visible.isEmpty() || r <= l || b <= t)
+        return target;
+    target.size = QSize(int(r - l), int(b - t));
+    target.source = QRectF((l / dpr - shown.left()) / shown.width(), (t / dpr - shown.top()) / shown.height(),
+                           (r - l) / dpr / shown.width(), (b - t) / dpr / shown.height());
+    return target;
+}
+
+void RemoteScreenView::_retarget() { _decoder.setTarget(pictureTarget()); }
+
+QRectF RemoteScreenView::pictureRect() const
+{
+    if (_picture.isNull() || !_controller)
         return {};
-    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    return _controller->imageRect().size() * _controller->scale() * dpr;
+    const QRectF shown = shownRect(*_controller, _controller->imageRect());
+    const QRectF rect(shown.left() + _pictureCovers.left() * shown.width(),
+                      shown.top() + _pictureCovers.top() * shown.height(), _pictureCovers.width() * shown.width(),
+                      _pictureCovers.height() * shown.height());
+    // Made for this geometry: drawn 1:1 on whole device pixels (at most half
+    // a pixel from its exact place). Otherwise (the geometry changed and its
+    // picture is on its way) the one on screen is stretched over its place.
+    const double dpr = _dpr();
+    if (std::abs(rect.width() * dpr - _picture.width()) < 1.5
+        && std::abs(rect.height() * dpr - _picture.height()) < 1.5)
+        return QRectF(std::round(rect.left() * dpr) / dpr, std::round(rect.top() * dpr) / dpr,
+                      _picture.width() / dpr, _picture.height() / dpr);
+    return rect;
 }
 
-bool RemoteScreenView::_pictureOutOfDate() const
-{
-    if (_lastFrame.isEmpty() || _picture.isNull() || _frameSize.isEmpty())
-        return false;
-    const QSizeF target = _targetDevicePixels();
-    // Zoomed in past what the scaled-down picture holds. A picture larger
-    // than needed is only drawn smaller.
-    return jpegScaleDenominator(_frameSize, target) < _pictureDenominator;
-}
-
-void RemoteScreenView::_refreshPicture()
-{
-    // Frames may not come often (a still screen): decode the last one again
-    // for the new size. The decoder coalesces a burst of such requests.
-    if (_pictureOutOfDate() && !_decoder.busy())
-        _decoder.submit(_lastFrame, _targetDevicePixels());
-}
-
-void RemoteScreenView::_onDecoded(const QImage& picture, QSize frameSize, int denominator)
+void RemoteScreenView::_onDecoded(const Picture& picture)
 {
     const bool first = _picture.isNull();
-    _picture = picture;
-    _frameSize = frameSize;
-    _pictureDenominator = denominator;
+    _picture = picture.image;
+    _pictureCovers = picture.covers;
+    _pictureDenominator = picture.denominator;
     _pictureDirty = true;
     update();
     emit pictureReady();
     if (first)
         emit hasPictureChanged();
-    _refreshPicture();  // the zoom or the size may have changed meanwhile
 }
 
 void RemoteScreenView::_onControllerChanged()
 {
-    update();  // only the transform changes
-    _refreshPicture();
+    update();
+    _retarget();
 }
 
 // ---- layout and drawing ----
@@ -224,7 +279,7 @@ void RemoteScreenView::geometryChange(const QRectF& newGeometry, const QRectF& o
     if (newGeometry.size() != oldGeometry.size()) {
         _layout();
         update();
-        _refreshPicture();
+        _retarget();
     }
 }
 
@@ -237,19 +292,14 @@ QSGNode* RemoteScreenView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     // Each new frame's layout: the controller learns the current sizes.
     _layout();
 
-    auto* transform = static_cast<QSGTransformNode*>(old);
-    QSGImageNode* image = nullptr;
-    if (!transform) {
-        transform = new QSGTransformNode;
+    auto* image = static_cast<QSGImageNode*>(old);
+    if (!image) {
         image = window()->createImageNode();
         image->setOwnsTexture(true);
+        // Only a picture whose own one is on its way is drawn scaled.
         image->setFiltering(QSGTexture::Linear);
-        transform->appendChildNode(image);
         _pictureDirty = true;
-    } else {
-        image = static_cast<QSGImageNode*>(transform->firstChild());
     }
-
     if (_pictureDirty) {
         _pictureDirty = false;
         QSGTexture* texture = window()->createTextureFromImage(_picture);
@@ -259,17 +309,10 @@ QSGNode* RemoteScreenView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         // The sync may run on the render thread (the UI thread waits for it).
         QMetaObject::invokeMethod(this, &RemoteScreenView::pictureShown, Qt::QueuedConnection);
     }
-    image->setRect(_controller->imageRect());
-
-    // v = c + offset + scale * (l - c)
-    const QPointF c = _controller->_center();
-    const double s = _controller->scale();
-    QMatrix4x4 m;
-    m.translate(float(c.x() + _controller->offset().x()), float(c.y() + _controller->offset().y()));
-    m.scale(float(s), float(s));
-    m.translate(float(-c.x()), float(-c.y()));
-    transform->setMatrix(m);
-    return transform;
+    // Zoom and pan place the picture in view coordinates; no transform, so
+    // a picture made for the geometry is drawn 1:1.
+    image->setRect(pictureRect());
+    return image;
 }
 
 // ---- focus ----
@@ -293,6 +336,13 @@ void RemoteScreenView::itemChange(ItemChange change, const ItemChangeData& value
     QQuickItem::itemChange(change, value);
     switch (change) {
     case ItemSceneChange:
+        _retarget();
+        _takeFocusOnce();
+        break;
+    case ItemDevicePixelRatioHasChanged:
+        _retarget();
+        update();
+        break;
     case ItemVisibleHasChanged: _takeFocusOnce(); break;
     case ItemActiveFocusHasChanged:
         if (!value.boolValue)

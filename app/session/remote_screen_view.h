@@ -20,8 +20,11 @@
 // Frames: the view subscribes to `relay.frames` itself, so a frame never goes
 // through a QML binding; `showFrame` feeds frames from anywhere else. Decoding
 // runs on a worker thread (FrameDecoder); the previous picture stays until
-// the next one is ready. The picture is a scene-graph texture under a
-// transform node: zoom and pan change only the matrix.
+// the next one is ready. With the software scene graph the worker makes the
+// picture at the drawn size (the visible part of the frame, in device
+// pixels) and the view draws it 1:1; a resize, zoom, pan or new device pixel
+// ratio has the last frame's picture made again at once. On a GPU the whole
+// frame is the texture and the scene graph scales it (`pictureScaling`).
 //
 // Input: messages go to the sink set with `setInputSink` when there is one
 // (tests, benchmarks), else to `relay.sendInput`.
@@ -88,6 +91,16 @@ public:
 
     // Decodes and shows one JPEG frame (newest wins).
     Q_INVOKABLE void showFrame(const QByteArray& jpeg);
+
+    // Where the picture is scaled to the drawn size. `automatic`: on the
+    // decoder thread with the software scene graph, by the scene graph on a
+    // GPU (the whole frame as a texture, linear filter).
+    enum class PictureScaling { automatic, decoder, sceneGraph };
+    void setPictureScaling(PictureScaling scaling);
+    PictureScaling pictureScaling() const { return _pictureScaling; }
+    bool scalesOnDecoder() const;
+    // What the next picture is made for (the visible part, in device pixels).
+    PictureTarget pictureTarget() const;
     // Where input messages go instead of relay.sendInput.
     void setInputSink(std::function<void(const Json&)> sink);
     // The clock and haptics adapter of the pointer input (tests); the system
@@ -101,6 +114,9 @@ public:
     int pictureDenominator() const { return _pictureDenominator; }
     QSize pictureSize() const { return _picture.size(); }
     QImage picture() const { return _picture; }
+    // Where the picture on screen is drawn, in view coordinates (1:1 in
+    // device pixels when it was made for the current geometry).
+    QRectF pictureRect() const;
     PointerInput& pointerInput() { return *_input; }
     RippleItem* ripple() const { return _ripple; }
 
@@ -140,10 +156,9 @@ private:
     void _send(const Json& message);
     void _layout();
     void _onControllerChanged();
-    void _onDecoded(const QImage& picture, QSize frameSize, int denominator);
-    QSizeF _targetDevicePixels() const;
-    bool _pictureOutOfDate() const;
-    void _refreshPicture();
+    void _onDecoded(const Picture& picture);
+    void _retarget();
+    double _dpr() const;
     bool _passKey(QKeyEvent* event);
     void _takeFocusOnce();
 
@@ -160,9 +175,9 @@ private:
     RippleItem* _ripple = nullptr;
 
     FrameDecoder _decoder;
-    QByteArray _lastFrame;     // kept to decode again at full size after a zoom
+    PictureScaling _pictureScaling = PictureScaling::automatic;
     QImage _picture;           // the picture on screen
-    QSize _frameSize;          // pixel size of the frame it came from
+    QRectF _pictureCovers;     // the part of the frame it shows (fractions)
     int _pictureDenominator = 1;
     bool _pictureDirty = false;  // a new picture waits for the next sync
     std::int64_t _shown = 0;

@@ -17,6 +17,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -36,6 +41,32 @@ QByteArray jpeg(QSize size, QColor left, QColor right = QColor())
     image.save(&buffer, "JPG", 90);
     return bytes;
 }
+
+// A JPEG of `size` with the given TurboJPEG chroma subsampling (grey too),
+// made of vertical bands of `colors`, equally wide, left to right.
+QByteArray jpegWith(QSize size, int subsampling, const QList<QColor>& colors)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    const int n = int(colors.size());
+    for (int i = 0; i < n; ++i)
+        p.fillRect(QRect(size.width() * i / n, 0, size.width() * (i + 1) / n - size.width() * i / n, size.height()),
+                   colors[i]);
+    p.end();
+    tjhandle h = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long length = 0;
+    const int ok = tjCompress2(h, image.constBits(), size.width(), int(image.bytesPerLine()), size.height(),
+                               TJPF_BGRX, &out, &length, subsampling, 92, 0);
+    QByteArray bytes = ok == 0 ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(length)) : QByteArray();
+    tjFree(out);
+    tjDestroy(h);
+    return bytes;
+}
+
+// Four bands across a frame: red, green, blue, yellow.
+const QList<QColor> fourBands{Qt::red, Qt::green, Qt::blue, Qt::yellow};
+QColor bandAt(double x) { return fourBands[std::clamp(int(x * 4), 0, 3)]; }
 
 class NoHaptics final : public Haptics {
 public:
@@ -151,29 +182,145 @@ private slots:
         QCOMPARE(jpegScaleDenominator(frame, target), denominator);
     }
 
-    // Without a GPU too, the picture is decoded at a DCT scale that covers
-    // the drawn size and the scene graph scales it (linear filter); a window
-    // grown past what a scaled picture holds decodes the last frame again.
-    void softwareRendererScalesThePictureWhenDrawing()
+    // Without a GPU the picture is made at the drawn size on the decoder
+    // thread and drawn 1:1: a smaller window gets a smaller picture, from the
+    // DCT scale that still covers it (never a smaller one enlarged).
+    void pictureIsMadeAtTheDrawnSize_data()
     {
-        Stage s(QSize(1280, 720));
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<int>("denominator");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << 1;
+        QTest::newRow("1280x720") << QSize(1280, 720) << 1;
+        QTest::newRow("960x540") << QSize(960, 540) << 2;
+        QTest::newRow("640x360") << QSize(640, 360) << 2;
+        QTest::newRow("480x270") << QSize(480, 270) << 4;
+    }
+    void pictureIsMadeAtTheDrawnSize()
+    {
+        QFETCH(QSize, viewSize);
+        QFETCH(int, denominator);
+        Stage s(viewSize);
         s.view->setImageSize(QSizeF(1920, 1080));
         s.show();
         if (s.window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
             QSKIP("needs the software scene graph backend");
-        const qreal dpr = s.window.effectiveDevicePixelRatio();
-        QVERIFY(s.frame(jpeg(QSize(1920, 1080), Qt::red, Qt::blue)));
-        QCOMPARE(s.view->pictureSize(), QSize(1920, 1080));  // drawn at 1280 x 720
-        QVERIFY(similar(s.pixel(QPoint(320, 360)), Qt::red));
-        QVERIFY(similar(s.pixel(QPoint(960, 360)), Qt::blue));
-        if (dpr != 1)
-            QSKIP("the scaled decode below needs a device pixel ratio of 1");
-        s.view->setSize(QSizeF(480, 270));
-        QVERIFY(s.frame(jpeg(QSize(1920, 1080), Qt::green, Qt::blue)));
-        QCOMPARE(s.view->pictureSize(), QSize(480, 270));  // 1/4 scale
-        s.view->setSize(QSizeF(1000, 562.5));
-        QTRY_COMPARE_WITH_TIMEOUT(s.view->pictureSize(), QSize(1920, 1080), 5000);
-        QCOMPARE(s.view->pictureDenominator(), 1);
+        if (s.window.effectiveDevicePixelRatio() != 1)
+            QSKIP("the sizes below are for a device pixel ratio of 1");
+        QVERIFY(s.view->scalesOnDecoder());
+        QVERIFY(s.frame(jpegWith(QSize(1920, 1080), TJSAMP_420, fourBands)));
+        QCOMPARE(s.view->pictureSize(), viewSize);
+        QCOMPARE(s.view->pictureRect(), QRectF(QPointF(0, 0), QSizeF(viewSize)));
+        QCOMPARE(s.view->pictureDenominator(), denominator);
+        for (double x : {0.1, 0.4, 0.6, 0.9})
+            QVERIFY(similar(s.pixel(QPoint(int(x * viewSize.width()), viewSize.height() / 2)), bandAt(x)));
+    }
+
+    // Resizing, zooming and panning make the last frame's picture again for
+    // the new geometry at once (no new frame comes), from the visible part
+    // only, and what is shown under each point is what the pointer geometry
+    // sends for that point.
+    void resizeZoomAndPanShowTheRightPictureAtOnce()
+    {
+        Stage s(QSize(1280, 720));
+        s.window.resize(1600, 900);
+        s.view->setImageSize(QSizeF(1920, 1080));
+        s.show();
+        if (s.window.effectiveDevicePixelRatio() != 1)
+            QSKIP("the sizes below are for a device pixel ratio of 1");
+        QVERIFY(s.frame(jpegWith(QSize(1920, 1080), TJSAMP_420, fourBands)));
+        QCOMPARE(s.view->pictureSize(), QSize(1280, 720));
+        // `all`: every point of the image shows, else only those the picture
+        // on screen covers (after a pan, the previous one until its own comes).
+        auto check = [&](const char* step, bool all) {
+            for (int x = 10; x < int(s.view->width()); x += 37) {
+                const QPointF v(x, s.view->height() / 2);
+                if (!s.controller.imageContains(v))
+                    continue;  // beside the picture
+                if (!all && !s.view->pictureRect().adjusted(1, 1, -1, -1).contains(v))
+                    continue;
+                const double remote = s.controller.toNormalized(v).x();
+                if (std::abs(remote * 4 - std::round(remote * 4)) < 0.01)
+                    continue;  // on a band's edge
+                const QColor seen = s.pixel(v.toPoint());
+                if (!similar(seen, bandAt(remote))) {
+                    qWarning("%s: view x %d shows %s, the pointer would send x %.4f", step, x,
+                             qPrintable(seen.name()), remote);
+                    return false;
+                }
+            }
+            return true;
+        };
+        struct Step {
+            const char* name;
+            std::function<void()> change;
+            QSize picture;
+        };
+        const Step steps[] = {
+            {"smaller", [&] { s.view->setSize(QSizeF(960, 540)); }, QSize(960, 540)},
+            {"larger", [&] { s.view->setSize(QSizeF(1600, 900)); }, QSize(1600, 900)},
+            {"zoom 3", [&] { s.controller.zoomAt(QPointF(500, 300), 3); }, QSize(1600, 900)},
+            {"pan", [&] { s.controller.panBy(QPointF(-333.3, 71.7)); }, QSize(1600, 900)},
+            {"zoom 8", [&] { s.controller.zoomAt(QPointF(1210.5, 400.25), 8); }, QSize(1600, 900)},
+            {"wide view", [&] { s.view->setSize(QSizeF(1600, 450)); }, QSize(1600, 450)},
+            {"back to 1", [&] { s.controller.reset(); }, QSize(800, 450)},
+        };
+        for (const Step& step : steps) {
+            const std::int64_t before = s.view->frameStats().rerendered;
+            step.change();
+            // At once the previous picture is drawn over its new place.
+            QVERIFY2(check(step.name, false), step.name);
+            // Then the kept frame's picture for the new geometry: the drawn
+            // size (its edges on whole decoded pixels may reach a little past
+            // the view when zoomed), 1:1.
+            QTRY_VERIFY_WITH_TIMEOUT(s.view->frameStats().rerendered > before, 5000);
+            QCOMPARE(s.view->pictureTarget().size, step.picture);
+            const QPointF c = s.controller._center();
+            const QRectF image = s.controller.imageRect();
+            const QRectF visible = QRectF(c + s.controller.offset() + s.controller.scale() * (image.topLeft() - c),
+                                          image.size() * s.controller.scale())
+                                       .intersected(QRectF(QPointF(0, 0), s.view->size()));
+            QVERIFY(s.view->pictureRect().adjusted(-0.5, -0.5, 0.5, 0.5).contains(visible));
+            QVERIFY(s.view->pictureSize().width() - step.picture.width() <= 16);
+            QVERIFY(s.view->pictureSize().height() - step.picture.height() <= 16);
+            QCOMPARE(s.view->pictureRect().size(), QSizeF(s.view->pictureSize()));
+            QVERIFY2(check(step.name, true), step.name);
+        }
+        QCOMPARE(s.view->frameStats().received, 1);
+        QCOMPARE(s.view->frameStats().decoded, 1);
+    }
+
+    // Frames that are not 4:2:0 show right too, drawn 1:1 and scaled.
+    void everyChromaSubsamplingShows_data()
+    {
+        QTest::addColumn<int>("subsampling");
+        QTest::addColumn<QSize>("viewSize");
+        for (const auto& [name, subsampling] :
+             {std::pair{"4:2:0", int(TJSAMP_420)}, {"4:2:2", TJSAMP_422}, {"4:4:4", TJSAMP_444},
+              {"4:4:0", TJSAMP_440}, {"4:1:1", TJSAMP_411}, {"grey", TJSAMP_GRAY}}) {
+            QTest::addRow("%s 1:1", name) << subsampling << QSize(640, 360);
+            QTest::addRow("%s scaled", name) << subsampling << QSize(500, 282);
+            QTest::addRow("%s half", name) << subsampling << QSize(320, 180);
+        }
+    }
+    void everyChromaSubsamplingShows()
+    {
+        QFETCH(int, subsampling);
+        QFETCH(QSize, viewSize);
+        Stage s(viewSize);
+        s.view->setImageSize(QSizeF(640, 360));
+        s.show();
+        const QList<QColor> colors = subsampling == TJSAMP_GRAY
+            ? QList<QColor>{QColor(20, 20, 20), QColor(90, 90, 90), QColor(160, 160, 160), QColor(235, 235, 235)}
+            : QList<QColor>{QColor(200, 30, 30), QColor(30, 160, 60), QColor(40, 60, 210), QColor(230, 220, 40)};
+        const QByteArray bytes = jpegWith(QSize(640, 360), subsampling, colors);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(s.frame(bytes));
+        QCOMPARE(s.view->pictureSize(), s.view->pictureTarget().size);
+        for (int band = 0; band < 4; ++band) {
+            const QPoint at(int((band + 0.5) * viewSize.width() / 4), viewSize.height() / 2);
+            QVERIFY2(similar(s.pixel(at), colors[band]),
+                     qPrintable(QString("band %1: %2").arg(band).arg(s.pixel(at).name())));
+        }
     }
 
     void framesAreDrawnIntoTheContainRect()
@@ -279,6 +426,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.view->frameStats().failed, std::int64_t(1), 5000);
         QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::green));
         QCOMPARE(s.view->picturesShown(), shown);
+        // The good frame before it is still there to be drawn at a new size.
+        s.view->setSize(QSizeF(480, 270));
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->frameStats().rerendered, std::int64_t(1), 5000);
+        QVERIFY(similar(s.pixel(QPoint(240, 135)), Qt::green));
+        s.view->setSize(QSizeF(640, 360));
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->frameStats().rerendered, std::int64_t(2), 5000);
         // The next good frames show, of another size too.
         QVERIFY(s.frame(jpeg(QSize(320, 180), Qt::blue)));
         QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::blue));
@@ -299,12 +452,14 @@ private slots:
         QCOMPARE(s.view->pictureDenominator(), expected);
         if (expected == 1)
             QSKIP("device pixel ratio leaves nothing to scale");
-        // Zooming in past what the scaled picture holds decodes the last frame again.
+        // Zooming in past what the scaled decode holds decodes the kept frame
+        // again at full size; no new frame is needed.
         QSignalSpy ready(s.view, &RemoteScreenView::pictureReady);
         s.controller.zoomBy(4);
         QVERIFY(ready.wait(5000));
         QCOMPARE(s.view->pictureDenominator(), 1);
-        QCOMPARE(s.view->frameStats().received, 2);
+        QCOMPARE(s.view->pictureTarget().size, QSize(480, 270) * dpr);
+        QCOMPARE(s.view->frameStats().received, 1);
     }
 
     void mouseClickSendsDownAndUp()
