@@ -5,7 +5,7 @@
 // machine too busy to show 60 frames a second: CPU time does not depend on
 // how much of the machine the process gets.
 //
-//   picture_cost_bench [--frames N] [--rounds N] [--quality Q]
+//   picture_cost_bench [--frames N] [--rounds N] [--quality Q] [--only scenegraph|decoder]
 //
 // For each drawn size (the picture's rectangle in device pixels):
 //   scene graph  the earlier way: decode at the DCT scale that covers the
@@ -129,7 +129,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addOptions({{"frames", "Distinct frames.", "n", "30"},
                        {"rounds", "Passes over the frames per figure.", "n", "2"},
-                       {"quality", "JPEG quality.", "q", "75"}});
+                       {"quality", "JPEG quality.", "q", "75"},
+                       {"only", "One way only (for a profiler).", "scenegraph|decoder"}});
     parser.process(app);
     const auto frames = makeFrames(parser.value("frames").toInt(), parser.value("quality").toInt());
     const int rounds = parser.value("rounds").toInt();
@@ -156,8 +157,13 @@ int main(int argc, char** argv)
                               QSize(640, 360)}) {
         QImage window(drawn, QImage::Format_ARGB32_Premultiplied);
         const int d = jpegScaleDenominator(QSize(1920, 1080), QSizeF(drawn));
-        const double now = perFrame([&](const QByteArray& f) { draw(window, decoder.decode(f, d, 0)); });
-        const double resample = perFrame([&](const QByteArray& f) { draw(window, decoder.decodeScaled(f, d, drawn)); });
+        const QString only = parser.value("only");
+        const double now = only == "decoder"
+            ? 0
+            : perFrame([&](const QByteArray& f) { draw(window, decoder.decode(f, d, 0)); });
+        const double resample = only == "scenegraph"
+            ? 0
+            : perFrame([&](const QByteArray& f) { draw(window, decoder.decodeScaled(f, d, drawn)); });
         std::printf("%4dx%-4d  1/%d    %6.2f ms = %.2fx                    %6.2f ms = %.2fx\n", drawn.width(),
                     drawn.height(), d, now, now / bare, resample, resample / bare);
     }
