@@ -289,6 +289,35 @@ private slots:
         QCOMPARE(s.view->frameStats().decoded, 1);
     }
 
+    // With the scaling left to the scene graph (the way for a GPU) the
+    // picture is the whole frame at the DCT scale that covers its drawn
+    // size, drawn over the whole image rectangle.
+    void sceneGraphScalingKeepsTheWholeFrame()
+    {
+        Stage s(QSize(1280, 720));
+        s.view->setPictureScaling(RemoteScreenView::PictureScaling::sceneGraph);
+        s.view->setImageSize(QSizeF(1920, 1080));
+        s.show();
+        if (s.window.effectiveDevicePixelRatio() != 1)
+            QSKIP("the sizes below are for a device pixel ratio of 1");
+        QVERIFY(!s.view->scalesOnDecoder());
+        QVERIFY(s.frame(jpegWith(QSize(1920, 1080), TJSAMP_420, fourBands)));
+        QCOMPARE(s.view->pictureSize(), QSize(1920, 1080));
+        QCOMPARE(s.view->pictureRect(), QRectF(0, 0, 1280, 720));
+        for (double x : {0.1, 0.4, 0.6, 0.9})
+            QVERIFY(similar(s.pixel(QPoint(int(x * 1280), 360)), bandAt(x)));
+        s.view->setSize(QSizeF(480, 270));
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->pictureSize(), QSize(480, 270), 5000);
+        QCOMPARE(s.view->pictureDenominator(), 4);
+        s.controller.zoomBy(4);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->pictureSize(), QSize(1920, 1080), 5000);
+        QCOMPARE(s.view->frameStats().received, 1);
+        // The switch back makes the visible part at the drawn size.
+        s.view->setPictureScaling(RemoteScreenView::PictureScaling::decoder);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->pictureTarget().size, QSize(480, 270), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->pictureSize().width() < 500, 5000);
+    }
+
     // Frames that are not 4:2:0 show right too, drawn 1:1 and scaled.
     void everyChromaSubsamplingShows_data()
     {
