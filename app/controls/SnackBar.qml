@@ -28,8 +28,12 @@ Rectangle {
         text: bar.text
         color: Theme.dark ? "#1B2226" : "#F2F5F7"
         font.pixelSize: 14
-        wrapMode: Text.WordWrap
+        // A long name without spaces breaks where it must instead of
+        // running out of the bar.
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     Timer {
         id: hideTimer
@@ -42,6 +46,10 @@ Rectangle {
             bar.text = text
             bar.opacity = 1
             hideTimer.restart()
+        }
+        function onCleared() {
+            hideTimer.stop()
+            bar.opacity = 0
         }
     }
 }

@@ -122,6 +122,7 @@ void PaneController::open(const QString& path)
 {
     const quint64 request = ++_request;
     _setSelectedPath(std::nullopt);
+    _opening = path;
     _loading = true;
     _error.reset();
     emit changed();
@@ -141,7 +142,15 @@ void PaneController::open(const QString& path)
     });
 }
 
-void PaneController::refresh() { open(path()); }
+void PaneController::refresh()
+{
+    // A folder change the technician asked for and that is still loading
+    // wins: a refresh (after a finished transfer, say) must not take the
+    // pane back to the folder it is leaving.
+    if (_loading && _opening != path())
+        return;
+    open(path());
+}
 
 void PaneController::goUp()
 {

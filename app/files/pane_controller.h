@@ -96,6 +96,8 @@ public:
     const RemoteEntry* entryByPath(const QString& path) const;
 
     Q_INVOKABLE void open(const QString& path);
+    // Lists the shown folder again; nothing while a change to another
+    // folder is loading (that change wins).
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void goUp();
     void select(const RemoteEntry& entry);
@@ -117,5 +119,7 @@ private:
     std::optional<QString> _selectedPath;
     // Number of the newest listing request; older answers are dropped.
     quint64 _request = 0;
+    // The folder the newest request lists, while it runs.
+    QString _opening;
     PaneEntriesModel* _entries;  // child of this pane
 };

@@ -4,7 +4,8 @@ import Remote
 
 // The file manager as a dialog in wide windows. The view exists while the
 // dialog is open, so its panes list afresh each time and let go when it
-// closes; the transfers go on in the engine.
+// closes; the transfers go on in the engine. It owns the keyboard while open:
+// its first control takes the focus, Tab moves on, Escape closes.
 Popup {
     id: filesDialog
 
@@ -14,6 +15,7 @@ Popup {
     property string agentVersion
 
     modal: true
+    focus: true
     anchors.centerIn: parent
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -26,6 +28,11 @@ Popup {
     // The rounded corners clip the content: it keeps clear of the corner
     // arcs (an inset of at least radius·(1 − 1/√2)), and the software
     // renderer the console may run on has no rounded clip.
+    onOpened: {
+        const first = contentItem.nextItemInFocusChain(true)
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
     contentItem: Item {
         objectName: "filesDialogContent"
         clip: true

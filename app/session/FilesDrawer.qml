@@ -4,7 +4,8 @@ import Remote
 
 // The touch file panel in a side drawer, where the window is too narrow for
 // the file dialog; only the session's file button opens it (no swipe from the
-// edge). The panel exists while the drawer is open.
+// edge). The panel exists while the drawer is open. It owns the keyboard while
+// open: its first control takes the focus, Tab moves on, Escape closes.
 Drawer {
     id: filesDrawer
 
@@ -14,6 +15,14 @@ Drawer {
     property string agentVersion
 
     edge: Qt.RightEdge
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onOpened: {
+        const first = contentItem.nextItemInFocusChain(true)
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
     dragMargin: 0
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
     contentItem: Item {

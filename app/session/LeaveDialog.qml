@@ -2,25 +2,35 @@ import QtQuick
 import QtQuick.Controls
 import Remote
 
-// Asks before leaving a session while transfers run.
+// Asks before leaving a session while transfers run. It owns the keyboard
+// while open: "Nastavi sesiju" has the focus first, Tab moves between the two
+// buttons, Enter or Space presses the focused one, Escape keeps the session.
 Dialog {
+    id: dialog
     required property SessionScreenModel session
 
     anchors.centerIn: parent
     modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
     title: session.leaveTitle
-    Label {
-        width: parent.width
-        text: session.leaveText
+    // The text wraps to the dialog's own width (set by the page), which does
+    // not depend on the text: no loop between the width and the height.
+    contentItem: Label {
+        objectName: "leaveText"
+        text: dialog.session.leaveText
         wrapMode: Text.WordWrap
     }
     footer: DialogButtonBox {
         Button {
+            id: keepButton
             objectName: "leaveKeep"
             text: "Nastavi sesiju"
             flat: true
             font.capitalization: Font.MixedCase
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
         }
         Button {
             objectName: "leaveAnyway"
@@ -28,7 +38,10 @@ Dialog {
             flat: true
             font.capitalization: Font.MixedCase
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
         }
     }
+    onOpened: keepButton.forceActiveFocus(Qt.TabFocusReason)
     onAccepted: session._confirmLeave()
 }

@@ -21,9 +21,9 @@ Rectangle {
     signal modeChosen(int mode)
     signal keyboardToggled()
     signal shortcutChosen(string id)
-    // The shortcut menu closed (the page gives the remote screen the focus back).
-    signal menuClosed()
-    readonly property bool menuOpen: shortcutMenu.visible
+    // The shortcut menu (the page hands the keyboard focus on as it opens
+    // and closes).
+    readonly property alias shortcutMenu: shortcutMenu
 
     readonly property real scale: controller ? controller.scale : 1
     readonly property color lightBlue: "#93C5FD"
@@ -152,7 +152,6 @@ Rectangle {
                 y: -height
                 items: bar.shortcutItems
                 onChosen: id => bar.shortcutChosen(id)
-                onClosed: bar.menuClosed()
             }
         }
     }

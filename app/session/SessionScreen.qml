@@ -38,14 +38,21 @@ Page {
         onFilesDrawerRequested: filesDrawer.open()
         onSnack: text => Snack.showSnack(text)
         onKbResetRequested: kbField.resetToSentinel()
-        // After a shortcut; a menu that is still closing gives the focus
-        // back when it has closed (focusRemote).
+        // After a shortcut; a menu that is still open gives the focus back
+        // as it starts to close (popupClosing).
         onViewFocusRequested: screen.focusRemote()
     }
 
     // The drawer exists only while the session is live and the window not wide.
     readonly property bool drawerAllowed: m.showDrawer
     onDrawerAllowedChanged: if (!drawerAllowed) filesDrawer.close()
+    // The end of the session closes the file views at once: nothing can be
+    // sent or fetched any more.
+    readonly property bool sessionEnded: m.ended
+    onSessionEndedChanged: if (sessionEnded) {
+        filesDialog.close()
+        filesDrawer.close()
+    }
 
     property bool _closing: false
     function close() {
@@ -60,14 +67,52 @@ Page {
             StackView.view.pop()
     }
 
+    // Who owns the keyboard: every popup of this page (leave dialog, file
+    // dialog, drawer, the two shortcut menus) takes the focus when it opens
+    // and sends nothing to the remote computer while open. Opening one
+    // releases whatever is held on the remote (the remote screen view sends
+    // the release-all when it loses the focus; when the hidden soft-keyboard
+    // field had it, the release-all is sent here). When a popup starts to
+    // close, the focus goes back at once to where it was before the popup
+    // opened: the remote screen view, or the hidden field, so no key typed
+    // while the popup fades out is lost.
+    readonly property var popups: [leaveDialog, filesDialog, filesDrawer, topBar.shortcutMenu, touchBar.shortcutMenu]
+    property bool _kbBeforePopup: false
+
+    function _otherPopupOpen(except) {
+        for (const p of popups) {
+            if (p && p !== except && p.visible && !p._hiding)
+                return true
+        }
+        return false
+    }
+
+    function popupOpening(popup) {
+        popup._hiding = false
+        if (_otherPopupOpen(popup))
+            return
+        _kbBeforePopup = kbField.activeFocus
+        if (!screenView.activeFocus)
+            m.releaseAll()
+    }
+
+    function popupClosing(popup) {
+        popup._hiding = true
+        focusRemote()
+    }
+
     // Keys go to the remote computer: the remote screen view holds the
     // keyboard focus whenever no popup of this page is open and the hidden
-    // soft-keyboard field is not in use. Popups call this when they close
-    // (a closing popup hands the focus to the window's content).
+    // soft-keyboard field is not in use.
     function focusRemote() {
-        if (_closing || kbField.activeFocus || leaveDialog.visible || filesDialog.visible || filesDrawer.visible
-                || topBar.shortcutMenuOpen || touchBar.menuOpen)
+        if (_closing || kbField.activeFocus || _otherPopupOpen(null))
             return
+        if (_kbBeforePopup) {
+            _kbBeforePopup = false
+            kbField.forceActiveFocus()
+            Qt.inputMethod.show()
+            return
+        }
         screenView.forceActiveFocus()
     }
 
@@ -103,7 +148,6 @@ Page {
         id: topBar
         objectName: "sessionTopBar"
         session: m
-        onShortcutMenuClosed: screen.focusRemote()
     }
 
 
@@ -154,7 +198,7 @@ Page {
                 mode: m.mode
                 keyHandler: m
                 onFocusLost: m.releaseAll()
-                onPictureShown: m._onPictureShown()
+                onPictureShown: m._onPictureShown(screenView.shownFrameSize)
             }
 
             // 2. The gesture hint, once per run; touches pass through it.
@@ -198,6 +242,10 @@ Page {
                                   | Qt.ImhPreferLatin
                 EnterKey.type: Qt.EnterKeySend
 
+                // Only text the keyboard inserts or deletes is sent: a move of
+                // the cursor or a selection (arrow keys, a tap, select-all) is
+                // undone silently, so the next letter lands after the
+                // sentinel and is not read as a deletion.
                 property bool _resetting: false
                 function resetToSentinel() {
                     _resetting = true
@@ -205,11 +253,37 @@ Page {
                     cursorPosition = 1
                     _resetting = false
                 }
+                function _keepCursor() {
+                    if (_resetting || text !== m.sentinel || preeditText !== "")
+                        return
+                    if (cursorPosition !== 1 || selectionStart !== selectionEnd) {
+                        _resetting = true
+                        deselect()
+                        cursorPosition = 1
+                        _resetting = false
+                    }
+                }
                 onTextChanged: if (!_resetting) m._onKbChanged(text)
-                // The send key is Enter; the keyboard stays open.
-                onAccepted: {
-                    m._submitKb()
-                    kbField.forceActiveFocus()
+                onCursorPositionChanged: _keepCursor()
+                onSelectionStartChanged: _keepCursor()
+                onSelectionEndChanged: _keepCursor()
+                // The send key is Enter: one tap of Enter on the remote, taken
+                // here so that it neither reaches the page (which would send it
+                // again) nor ends the field's editing; the keyboard stays open.
+                Keys.onPressed: event => {
+                    switch (event.key) {
+                    case Qt.Key_Return:
+                    case Qt.Key_Enter:
+                        m._submitKb()
+                        event.accepted = true
+                        break
+                    case Qt.Key_Left:
+                    case Qt.Key_Right:
+                    case Qt.Key_Home:
+                    case Qt.Key_End:
+                        event.accepted = true
+                        break
+                    }
                 }
             }
         }
@@ -226,7 +300,6 @@ Page {
             onModeChosen: mode => m._setMode(mode)
             onKeyboardToggled: screen.toggleKeyboard()
             onShortcutChosen: id => m._onShortcut(id)
-            onMenuClosed: screen.focusRemote()
         }
     }
 
@@ -238,6 +311,18 @@ Page {
         session: m
     }
 
+    // The two shortcut menus hand the focus on like the dialogs.
+    Connections {
+        target: topBar.shortcutMenu
+        function onAboutToShow() { screen.popupOpening(topBar.shortcutMenu) }
+        function onAboutToHide() { screen.popupClosing(topBar.shortcutMenu) }
+    }
+    Connections {
+        target: touchBar.shortcutMenu
+        function onAboutToShow() { screen.popupOpening(touchBar.shortcutMenu) }
+        function onAboutToHide() { screen.popupClosing(touchBar.shortcutMenu) }
+    }
+
     // Leaving while transfers run.
     LeaveDialog {
         id: leaveDialog
@@ -245,7 +330,9 @@ Page {
         parent: Overlay.overlay
         width: Math.min(screen.width - 48, 420)
         session: m
-        onClosed: screen.focusRemote()
+        property bool _hiding: false
+        onAboutToShow: screen.popupOpening(leaveDialog)
+        onAboutToHide: screen.popupClosing(leaveDialog)
     }
 
     // The file manager as a dialog in wide windows.
@@ -258,7 +345,9 @@ Page {
         files: m.files
         deviceName: m.title
         agentVersion: m.deviceVersion
-        onClosed: screen.focusRemote()
+        property bool _hiding: false
+        onAboutToShow: screen.popupOpening(filesDialog)
+        onAboutToHide: screen.popupClosing(filesDialog)
     }
 
     // The touch file panel in a side drawer otherwise; only the file button
@@ -272,6 +361,8 @@ Page {
         files: m.files
         deviceName: m.title
         agentVersion: m.deviceVersion
-        onClosed: screen.focusRemote()
+        property bool _hiding: false
+        onAboutToShow: screen.popupOpening(filesDrawer)
+        onAboutToHide: screen.popupClosing(filesDrawer)
     }
 }

@@ -11,9 +11,9 @@ ToolBar {
     id: bar
 
     required property SessionScreenModel session
-    // The shortcut menu under the keyboard button is open.
-    readonly property bool shortcutMenuOpen: topShortcutMenu.visible
-    signal shortcutMenuClosed()
+    // The shortcut menu under the keyboard button (the page hands the
+    // keyboard focus on as it opens and closes).
+    readonly property alias shortcutMenu: topShortcutMenu
 
     Material.foreground: "white"
     Material.theme: Material.Dark
@@ -81,7 +81,6 @@ ToolBar {
                 y: parent ? parent.height : 0
                 items: session.shortcutMenuItems
                 onChosen: id => session._onShortcut(id)
-                onClosed: bar.shortcutMenuClosed()
             }
         }
         IconButton {

@@ -2,11 +2,17 @@ import QtQuick
 import QtQuick.Controls
 
 // The "Prečice" menu: one entry per shortcut ({id, label}), answering its id.
-// As wide as its widest entry, so no label is cut.
+// As wide as its widest entry, so no label is cut. It owns the keyboard while
+// open: the arrows move, Enter or Space picks, Escape closes.
 Menu {
     id: menu
     property var items: []
     signal chosen(string id)
+    // Set by the page while the menu fades out.
+    property bool _hiding: false
+
+    modal: true
+    focus: true
 
     width: {
         let w = 200

@@ -4,45 +4,73 @@ import QtQuick.Layouts
 import Remote
 
 // The notice of a finished transfer, with its action ("Prikaži") and close.
-Rectangle {
+// A popup of its own above every other one, so that it can be reached while
+// the file dialog or the drawer is open (a modal popup blocks what lies
+// under it); it never takes the keyboard focus. It shares the window's one
+// notice area with the snack: a new notice of either kind replaces the one
+// shown. A long name is cut in the middle; the tooltip and the accessible
+// name hold the whole text.
+Popup {
+    id: notice
     required property SessionScreenModel session
 
-    anchors.horizontalCenter: parent.horizontalCenter
-    anchors.bottom: parent.bottom
-    anchors.bottomMargin: 24
-    width: Math.min(parent.width - 32, noticeRow.implicitWidth + 28, 640)
-    height: noticeRow.implicitHeight + 16
-    radius: 8
-    color: "#E2E8EC"
-    z: 999
-    RowLayout {
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height - 24 : 0
+    width: parent ? Math.min(parent.width - 32, noticeRow.implicitWidth + 18, 640) : 0
+    modal: false
+    focus: false
+    closePolicy: Popup.NoAutoClose
+    z: 100
+    padding: 0
+    leftPadding: 14
+    rightPadding: 4
+    topPadding: 4
+    bottomPadding: 4
+    background: Rectangle {
+        radius: 8
+        color: "#E2E8EC"
+    }
+    // Shown: the snack gives way; a snack asked for later replaces this.
+    onOpened: Snack.clear()
+    Connections {
+        target: Snack
+        function onRequested(text) { notice.session.dismissNotice() }
+    }
+
+    contentItem: RowLayout {
         id: noticeRow
-        anchors.fill: parent
-        anchors.leftMargin: 14
-        anchors.rightMargin: 4
         spacing: 4
         Text {
             objectName: "transferNoticeText"
             Layout.fillWidth: true
-            text: session.noticeText
+            text: notice.session.noticeText
             color: "#1B2226"
             font.pixelSize: 14
-            wrapMode: Text.WordWrap
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            HoverHandler { id: textHover }
+            ToolTip.visible: truncated && textHover.hovered
+            ToolTip.delay: 500
+            ToolTip.text: text
         }
         Button {
             objectName: "transferNoticeAction"
-            visible: session.noticeActionText !== ""
-            text: session.noticeActionText
+            visible: notice.session.noticeActionText !== ""
+            text: notice.session.noticeActionText
             flat: true
             focusPolicy: Qt.NoFocus
             font.capitalization: Font.MixedCase
-            onClicked: session.noticeAction()
+            onClicked: notice.session.noticeAction()
         }
         IconButton {
+            objectName: "transferNoticeClose"
             iconName: "close"
             iconColor: "#1B2226"
+            focusPolicy: Qt.NoFocus
             Accessible.name: "Zatvori"
-            onClicked: session.dismissNotice()
+            onClicked: notice.session.dismissNotice()
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QLineF>
 
+#include <algorithm>
 #include <cmath>
 
 QColor PointerInput::tapColor() { return QColor(0x7d, 0xd3, 0xfc); }        // light blue
@@ -101,8 +102,21 @@ void PointerInput::_mouseDown(QPointF position, int buttons)
         if (held.buttons & buttons)
             return;  // already down
     const bool secondary = buttons & secondaryButton;
+    // The remote computer has two buttons: the secondary one, and the left
+    // one that every other button maps to. Only the first button held that
+    // maps to a remote button presses it.
+    const bool remoteDown = _heldOn(secondary);
     _heldButtons.push_back({buttons, secondary});
-    _send(secondary ? "rdown" : "down", _norm(position));
+    if (!remoteDown)
+        _send(secondary ? "rdown" : "down", _norm(position));
+}
+
+bool PointerInput::_heldOn(bool secondary) const
+{
+    for (const HeldButton& held : _heldButtons)
+        if (held.secondary == secondary)
+            return true;
+    return false;
 }
 
 void PointerInput::_mouseUp(QPointF position, int buttons)
@@ -114,7 +128,9 @@ void PointerInput::_mouseUp(QPointF position, int buttons)
         if (it->buttons & buttons) {
             const bool secondary = it->secondary;
             _heldButtons.erase(it);
-            _send(secondary ? "rup" : "up", _norm(position));
+            // The remote button goes up after the last button held that maps to it.
+            if (!_heldOn(secondary))
+                _send(secondary ? "rup" : "up", _norm(position));
             return;
         }
     }
@@ -128,7 +144,8 @@ void PointerInput::_mouseUp(QPointF position)
     while (!_heldButtons.empty()) {
         const bool secondary = _heldButtons.back().secondary;
         _heldButtons.pop_back();
-        _send(secondary ? "rup" : "up", _norm(position));
+        if (!_heldOn(secondary))
+            _send(secondary ? "rup" : "up", _norm(position));
     }
 }
 
@@ -142,9 +159,21 @@ void PointerInput::_signal(QPointF position, double dy)
 {
     if (!_controller || !_contains(position))
         return;
-    const int delta = wheelDelta(dy);
-    if (delta != 0)
-        _sendWheel(delta);
+    // What does not make a whole wire unit waits for the next event (a
+    // touchpad scrolled slowly reports a fraction at a time); a turn the
+    // other way starts afresh. The clamp cuts a fast turn, it is not carried.
+    const double raw = -dy / 100 * wheelNotch;
+    const int direction = raw > 0 ? 1 : raw < 0 ? -1 : 0;
+    if (direction != 0 && direction != _wheelDirection) {
+        _wheelRemainder = 0;
+        _wheelDirection = direction;
+    }
+    _wheelRemainder += raw;
+    const double whole = std::round(_wheelRemainder);  // halves away from zero
+    if (whole == 0)
+        return;
+    _wheelRemainder -= whole;
+    _sendWheel(int(std::clamp(whole, double(-maxWheelDelta), double(maxWheelDelta))));
 }
 
 // ---- touch path ----

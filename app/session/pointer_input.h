@@ -11,9 +11,12 @@
 //
 // Mouse path: hover and drag moves are throttled to one "move" per 16 ms,
 // and a move to the remote point last sent is not sent again (Qt Quick
-// repeats the hover of a resting mouse on every repaint); each button that
-// goes down sends its own "down" ("rdown" for the secondary button) and
-// later its own "up" ("rup"), whatever the order of a chord; activity
+// repeats the hover of a resting mouse on every repaint); the secondary
+// button is the remote's right button ("rdown", "rup") and every other
+// button its left one ("down", "up"): in a chord the remote button goes down
+// with the first button that maps to it and up after the last one, so the
+// remote never sees its button released while one the technician holds still
+// maps to it; wheel amounts below one wire unit are kept for the next; activity
 // outside the image is dropped except while a button is held, when the
 // point is clamped to the image edge. A cancelled press is released where
 // the pointer was last seen.
@@ -87,6 +90,7 @@ public:
     // button held at the last position a mouse event reported.
     void _mouseCancel() { _mouseUp(_lastMousePosition); }
     // `dy`: vertical scroll amount, 100 a notch, positive toward the user.
+    // The part that does not make a whole wire unit is kept for the next.
     void _signal(QPointF position, double dy);
     // round(-dy / 100 * 120), halves away from zero, within -1200..1200.
     static int wheelDelta(double dy);
@@ -104,6 +108,7 @@ public:
     bool pinching() const { return _pinching; }
     bool dragging() const { return _dragging; }
     double scrollRemainder() const { return _scrollRemainder; }
+    double wheelRemainder() const { return _wheelRemainder; }
     int pointerCount() const { return int(_pointers.size()); }
     // The pointer that went down first, and its latest position (some down).
     int firstPointerId() const { return _pointers.front().first; }
@@ -114,6 +119,7 @@ public:
 private:
     void _send(const char* kind, QPointF normalized);
     void _sendWheel(int delta);
+    bool _heldOn(bool secondary) const;
     void _throttledMove(QPointF position);
     void _scrollBy(double dy);
     void _tap(QPointF position);
@@ -139,6 +145,8 @@ private:
     QPointF _lastMousePosition;
     std::optional<std::int64_t> _lastMoveAt;  // none: the epoch, long ago
     std::optional<QPointF> _lastSentPoint;    // remote point of the last message
+    double _wheelRemainder = 0;               // wire units not sent yet
+    int _wheelDirection = 0;                  // sign of the last wheel turn
 
     // Touch sequence.
     std::vector<std::pair<int, QPointF>> _pointers;  // in the order they went down

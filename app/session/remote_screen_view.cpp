@@ -452,9 +452,17 @@ void RemoteScreenView::wheelEvent(QWheelEvent* event)
     if (!_pointerEnabled)
         return;
     // The scroll amount counts 100 a notch, positive toward the user (the
-    // wire's delta is the other way round); trackpads report pixels.
-    const double dy = !event->pixelDelta().isNull() ? -double(event->pixelDelta().y())
-                                                    : -double(event->angleDelta().y()) * 100 / 120;
+    // wire's delta is the other way round); trackpads report pixels. With
+    // Alt held the platform reports a vertical wheel as horizontal: the
+    // remote gets it as the vertical wheel it was (the wire has no
+    // horizontal wheel).
+    QPoint pixels = event->pixelDelta();
+    QPoint angle = event->angleDelta();
+    if ((event->modifiers() & Qt::AltModifier) && angle.y() == 0 && pixels.y() == 0) {
+        pixels = pixels.transposed();
+        angle = angle.transposed();
+    }
+    const double dy = !pixels.isNull() ? -double(pixels.y()) : -double(angle.y()) * 100 / 120;
     _input->_signal(event->position(), dy);
 }
 
@@ -466,13 +474,15 @@ void RemoteScreenView::touchEvent(QTouchEvent* event)
             forceActiveFocus(Qt::MouseFocusReason);
         return;
     }
-    const bool cancel = event->type() == QEvent::TouchCancel;
+    if (event->type() == QEvent::TouchCancel) {
+        // The points of a cancel carry no position (Qt gives (0, 0)), and
+        // may be missing: every finger still down is released where it was
+        // last seen.
+        touchUngrabEvent();
+        return;
+    }
     for (const QEventPoint& p : event->points()) {
         const QPointF at = p.position();
-        if (cancel) {
-            _input->_end(p.id(), at, true);
-            continue;
-        }
         switch (p.state()) {
         case QEventPoint::Pressed: _input->_down(p.id(), at); break;
         case QEventPoint::Updated: _input->_move(p.id(), at); break;

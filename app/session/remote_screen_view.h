@@ -10,8 +10,9 @@
 //       controller: model.view      // ScreenViewController of the session
 //       relay: model.relay          // frames come straight from relay.frames,
 //                                   // input goes out through relay.sendInput
-//       imageSize: model.imageSize  // from the JPEG header (QSizeF; an invalid
-//                                   // size means unknown: 16/9 is assumed)
+//       imageSize: model.imageSize  // from the last picture shown (QSizeF; an
+//                                   // invalid size means unknown: 16/9 is assumed)
+//       onPictureShown: model._onPictureShown(shownFrameSize)
 //       mode: model.mode            // TouchMode
 //       keyHandler: model           // implements KeyHandler (key_handler.h)
 //       onFocusLost: model.releaseAll()
@@ -65,6 +66,9 @@ class RemoteScreenView : public QQuickItem {
     Q_PROPERTY(Touch::Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(QObject* keyHandler READ keyHandler WRITE setKeyHandler NOTIFY keyHandlerChanged)
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY hasPictureChanged)
+    // The remote screen's pixel size as the last picture that decoded gives
+    // it (invalid before the first); read when `pictureShown` is emitted.
+    Q_PROPERTY(QSizeF shownFrameSize READ shownFrameSize NOTIFY pictureShown)
     // Pointer activity is turned into input only while this is true (the
     // session screen keeps it false until the first frame); presses still
     // give the view keyboard focus.
@@ -113,6 +117,7 @@ public:
     // DCT scale denominator of the picture on screen (1 = full size).
     int pictureDenominator() const { return _pictureDenominator; }
     QSize pictureSize() const { return _picture.size(); }
+    QSizeF shownFrameSize() const { return _picture.isNull() ? QSizeF() : QSizeF(_frameSize); }
     QImage picture() const { return _picture; }
     // Where the picture on screen is drawn, in view coordinates (1:1 in
     // device pixels when it was made for the current geometry).

@@ -156,7 +156,7 @@ SessionScreenModel::ScreenState SessionScreenModel::state() const
 {
     if (_endMessage)
         return ScreenState::ended;
-    if (_frame)
+    if (_pictureShown)
         return ScreenState::showing;
     return _sessionConnected ? ScreenState::waiting : ScreenState::connecting;
 }
@@ -165,7 +165,10 @@ Millis SessionScreenModel::duration() const
 {
     if (!_startedAt)
         return Millis(0);
-    return Millis(_startedAt->msecsTo(_clock.now()));
+    // The end of a session is the end: the end overlay shows how long it
+    // lasted, frozen at the moment it ended.
+    const QDateTime until = _endedAt.value_or(_clock.now());
+    return std::max(Millis(0), Millis(_startedAt->msecsTo(until)));
 }
 
 QString SessionScreenModel::subtitle() const
@@ -215,18 +218,10 @@ void SessionScreenModel::_resetHintShownOnce() { g_hintShownOnce = false; }
 
 void SessionScreenModel::_onFrame(const QByteArray& bytes)
 {
-    // Counted for fps when its picture is shown (_onPictureShown): a frame
-    // that does not decode is not a frame the technician sees.
-    const std::optional<QSizeF> size = jpegSize(bytes);
-
-    // The view paints every frame itself; the page only changes when the
-    // first frame arrives, the remote screen's size changes or the hint starts.
-    bool visibleChange = !_frame.has_value();
+    // Counted for fps, and its size taken, when its picture is shown
+    // (_onPictureShown): a frame that does not decode is not a frame the
+    // technician sees, even when its header gives a size.
     _frame = bytes;
-    if (size && size != _imageSize) {
-        _imageSize = size;
-        visibleChange = true;
-    }
     if (!g_hintShownOnce) {
         g_hintShownOnce = true;
         _showHint = true;
@@ -234,16 +229,29 @@ void SessionScreenModel::_onFrame(const QByteArray& bytes)
             _showHint = false;
             emit changed();
         });
+        emit changed();
+    }
+}
+
+void SessionScreenModel::_onPictureShown(QSizeF frameSize)
+{
+    ++_frameCount;
+    // The view paints every picture itself; the page only changes with the
+    // first one or a new size of the remote screen.
+    bool visibleChange = !_pictureShown;
+    _pictureShown = true;
+    if (frameSize.isValid() && !frameSize.isEmpty() && frameSize != _imageSize) {
+        _imageSize = frameSize;
         visibleChange = true;
     }
     if (visibleChange)
         emit changed();
 }
 
-void SessionScreenModel::_onPictureShown() { ++_frameCount; }
-
 void SessionScreenModel::_onSessionEvent(SessionEvent event)
 {
+    if (event != SessionEvent::connected && !_endedAt)
+        _endedAt = _clock.now();
     switch (event) {
     case SessionEvent::connected:
         _sessionConnected = true;

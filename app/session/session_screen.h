@@ -149,9 +149,12 @@ public:
     bool live() const { return _sessionConnected && !_endMessage; }
     bool sessionConnected() const { return _sessionConnected; }
     bool ended() const { return _endMessage.has_value(); }
-    bool hasFrame() const { return _frame.has_value(); }
+    // A frame decoded and its picture is on screen (a frame that arrived but
+    // did not decode does not count).
+    bool hasFrame() const { return _pictureShown; }
     const std::optional<QByteArray>& frame() const { return _frame; }
-    // Invalid (unknown) until a frame's size could be read.
+    // The remote screen's size from the last picture shown; invalid
+    // (unknown) until one is.
     QSizeF imageSize() const { return _imageSize.value_or(QSizeF()); }
     int fps() const { return _fps; }
     int frameCount() const { return _frameCount; }
@@ -211,8 +214,9 @@ public:
 
     // ---- stream handlers (public for tests) ----
     void _onFrame(const QByteArray& bytes);
-    // The remote screen view put a new picture on screen (fps counts these).
-    Q_INVOKABLE void _onPictureShown();
+    // The remote screen view put a new picture on screen (fps counts these);
+    // `frameSize`: the remote screen's size in it (invalid: unknown).
+    Q_INVOKABLE void _onPictureShown(QSizeF frameSize = QSizeF());
     void _onSessionEvent(SessionEvent event);
     void _onTransferFinished(const FileTransferPtr& transfer);
     void _tick();
@@ -258,9 +262,11 @@ private:
     TouchMode _mode = TouchMode::pan;
     std::optional<QByteArray> _frame;
     std::optional<QSizeF> _imageSize;
+    bool _pictureShown = false;
     bool _sessionConnected = false;
     std::optional<QDateTime> _startedAt;
     std::optional<QString> _endMessage;
+    std::optional<QDateTime> _endedAt;  // when the first ending event came
     int _frameCount = 0;
     int _fps = 0;
     bool _showHint = false;

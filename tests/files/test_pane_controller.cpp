@@ -149,6 +149,30 @@ private slots:
         QCOMPARE(p.browser->requests.size(), before);
     }
 
+    // A refresh (the file views refresh a pane after a finished transfer)
+    // while a folder change is loading does not cancel that change; a
+    // refresh while the shown folder itself is loading asks again.
+    void pendingOpenWinsOverRefresh()
+    {
+        Pane p;
+        p.browser->replyLast(docs());
+        p.pane.activate(0);  // "Ugovori"
+        const QString ugovori = p.browser->lastPath();
+        QCOMPARE(ugovori, QStringLiteral("C:\\Users\\Ana\\Documents\\Ugovori"));
+        const size_t asked = p.browser->requests.size();
+        p.pane.refresh();
+        QCOMPARE(p.browser->requests.size(), asked);
+        QCOMPARE(p.browser->lastPath(), ugovori);
+        p.browser->replyLast(listing(ugovori, QStringLiteral("C:\\Users\\Ana\\Documents"), {}));
+        QCOMPARE(p.pane.path(), ugovori);
+        QVERIFY(!p.pane.loading());
+
+        p.pane.refresh();
+        p.pane.refresh();
+        QCOMPARE(p.browser->requests.size(), asked + 2);
+        QCOMPARE(p.browser->lastPath(), ugovori);
+    }
+
     // A failure keeps the previous listing, so "Gore" and "Osveži" act on the
     // folder shown before it; the error text is shown as the failure reads.
     void errorsKeepTheListing_data()

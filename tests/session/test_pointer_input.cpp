@@ -106,8 +106,10 @@ private slots:
         QCOMPARE(QString::fromStdString(wire::encode(r.sent[1])), QString(R"({"kind":"wheel","delta":-120})"));
     }
 
-    // Each button of a chord sends its own press and its own release,
-    // whatever the order; nothing stays held on the remote computer.
+    // The remote has two buttons: the secondary one and the left one, which
+    // every other button maps to. A remote button goes down with the first
+    // button that maps to it and up after the last, whatever the order;
+    // nothing stays held on the remote computer.
     void chordReleasesEveryButton_data()
     {
         QTest::addColumn<QList<int>>("steps");  // +bit press, -bit release
@@ -118,6 +120,10 @@ private slots:
             << QList<int>{1, 2, -2, -1} << QStringList{"down 0.25 0.5", "rdown 0.25 0.5", "rup 0.25 0.5", "up 0.25 0.5"};
         QTest::newRow("right, middle, right up, middle up")
             << QList<int>{2, 4, -2, -4} << QStringList{"rdown 0.25 0.5", "down 0.25 0.5", "rup 0.25 0.5", "up 0.25 0.5"};
+        QTest::newRow("left, middle, middle up, left up")
+            << QList<int>{1, 4, -4, -1} << QStringList{"down 0.25 0.5", "up 0.25 0.5"};
+        QTest::newRow("middle, left, middle up, left up")
+            << QList<int>{4, 1, -4, -1} << QStringList{"down 0.25 0.5", "up 0.25 0.5"};
         QTest::newRow("release of a button never pressed") << QList<int>{-1} << QStringList{};
     }
     void chordReleasesEveryButton()

@@ -506,20 +506,47 @@ private slots:
         QCOMPARE(s.sent[1]["y"].get<double>(), 0.5);
     }
 
-    // Real mouse events: each button of a chord goes down and up on its own.
-    void mouseChordReleasesEveryButton()
+    // Real mouse events: the remote has a left and a right button; every
+    // button but the secondary one maps to the left. Each remote button goes
+    // down with the first button held that maps to it and up after the last.
+    void mouseChordPressesEachRemoteButtonOnce_data()
     {
+        QTest::addColumn<QList<int>>("steps");      // +button press, -button release
+        QTest::addColumn<QStringList>("expected");  // what each step sent
+        QTest::newRow("left, right, left up, right up")
+            << QList<int>{int(Qt::LeftButton), int(Qt::RightButton), -int(Qt::LeftButton), -int(Qt::RightButton)}
+            << QStringList{"down", "rdown", "up", "rup"};
+        QTest::newRow("left, middle, middle up, left up")
+            << QList<int>{int(Qt::LeftButton), int(Qt::MiddleButton), -int(Qt::MiddleButton), -int(Qt::LeftButton)}
+            << QStringList{"down", "", "", "up"};
+        QTest::newRow("left, middle, left up, middle up")
+            << QList<int>{int(Qt::LeftButton), int(Qt::MiddleButton), -int(Qt::LeftButton), -int(Qt::MiddleButton)}
+            << QStringList{"down", "", "", "up"};
+        QTest::newRow("back, left, right, back up, left up, right up")
+            << QList<int>{int(Qt::BackButton), int(Qt::LeftButton), int(Qt::RightButton), -int(Qt::BackButton), -int(Qt::LeftButton),
+                          -int(Qt::RightButton)}
+            << QStringList{"down", "", "rdown", "", "up", "rup"};
+    }
+    void mouseChordPressesEachRemoteButtonOnce()
+    {
+        QFETCH(QList<int>, steps);
+        QFETCH(QStringList, expected);
         Stage s;
         s.view->setImageSize(QSizeF(1280, 720));
         s.show();
         const QPoint at(160, 180);
-        QTest::mousePress(&s.window, Qt::LeftButton, {}, at);
-        QTest::mousePress(&s.window, Qt::RightButton, {}, at);
-        QTest::mouseRelease(&s.window, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(&s.window, Qt::RightButton, {}, at);
-        QStringList presses = s.kinds();
-        presses.removeAll("move");
-        QCOMPARE(presses, (QStringList{"down", "rdown", "up", "rup"}));
+        QStringList perStep;
+        for (int step : steps) {
+            s.sent.clear();
+            if (step > 0)
+                QTest::mousePress(&s.window, Qt::MouseButton(step), {}, at);
+            else
+                QTest::mouseRelease(&s.window, Qt::MouseButton(-step), {}, at);
+            QStringList kinds = s.kinds();
+            kinds.removeAll("move");
+            perStep << kinds.join(" ");
+        }
+        QCOMPARE(perStep, expected);
     }
 
     // A mouse resting over the picture sends one move, however often the
@@ -615,6 +642,82 @@ private slots:
         QCoreApplication::sendEvent(&s.window, &away);
         QCOMPARE(s.kinds(), QStringList{"wheel"});
         QCOMPARE(s.sent[0]["delta"].get<int>(), 120);
+    }
+
+    // A touchpad scrolled slowly reports a pixel or two at a time: the part
+    // below one wire unit is kept, so ten 1-pixel events turn the remote
+    // wheel by 12 units, as one 10-pixel event does.
+    void pixelWheelKeepsTheRemainder()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        const QPointF at(160, 180);
+        for (int i = 0; i < 10; ++i) {
+            QWheelEvent step(at, s.window.mapToGlobal(at), QPoint(0, 1), QPoint(0, 8), Qt::NoButton,
+                             Qt::NoModifier, Qt::ScrollUpdate, false);
+            QCoreApplication::sendEvent(&s.window, &step);
+        }
+        int total = 0;
+        for (const Json& m : s.sent)
+            total += m["delta"].get<int>();
+        QCOMPARE(total, 12);
+        // A turn the other way does not pay back what the first one kept.
+        s.sent.clear();
+        QWheelEvent back(at, s.window.mapToGlobal(at), QPoint(0, -1), QPoint(0, -8), Qt::NoButton,
+                         Qt::NoModifier, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(&s.window, &back);
+        QCOMPARE(s.kinds(), QStringList{"wheel"});
+        QCOMPARE(s.sent[0]["delta"].get<int>(), -1);
+    }
+
+    // With Alt held the platform reports the vertical wheel as horizontal;
+    // it reaches the remote as the vertical wheel it was.
+    void altWheelIsTheVerticalWheel_data()
+    {
+        QTest::addColumn<QPoint>("pixels");
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<int>("delta");
+        QTest::newRow("notch away") << QPoint() << QPoint(120, 0) << 120;
+        QTest::newRow("notch toward") << QPoint() << QPoint(-120, 0) << -120;
+        QTest::newRow("touchpad pixels") << QPoint(10, 0) << QPoint(80, 0) << 12;
+    }
+    void altWheelIsTheVerticalWheel()
+    {
+        QFETCH(QPoint, pixels);
+        QFETCH(QPoint, angle);
+        QFETCH(int, delta);
+        Stage s;
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        const QPointF at(160, 180);
+        QWheelEvent turn(at, s.window.mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::AltModifier,
+                         Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&s.window, &turn);
+        QCOMPARE(s.kinds(), QStringList{"wheel"});
+        QCOMPARE(s.sent[0]["delta"].get<int>(), delta);
+    }
+
+    // A touch that Qt cancels releases a drag where the finger was last
+    // seen, never at the corner (the cancel's points carry no position).
+    void touchCancelReleasesAtTheLastPosition()
+    {
+        Stage s;
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.show();
+        s.view->setMode(TouchMode::drag);
+        const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+        QTest::touchEvent(&s.window, touch.get()).press(0, QPoint(160, 180));
+        QTest::touchEvent(&s.window, touch.get()).move(0, QPoint(480, 90));
+        // Qt Quick hands a touch move on with the next frame.
+        s.view->update();
+        QTRY_COMPARE(s.kinds(), (QStringList{"down", "move"}));
+        QTouchEvent cancel(QEvent::TouchCancel, touch.get(), Qt::NoModifier, QList<QEventPoint>{});
+        QCoreApplication::sendEvent(&s.window, &cancel);
+        QCOMPARE(s.kinds(), (QStringList{"down", "move", "up"}));
+        QCOMPARE(s.sent.back()["x"].get<double>(), 0.75);
+        QCOMPARE(s.sent.back()["y"].get<double>(), 0.25);
+        QCOMPARE(s.view->pointerInput().pointerCount(), 0);
     }
 
     void takesFocusWhenShownAndReportsItsLoss()

@@ -126,6 +126,8 @@ private slots:
         QVERIFY(f.model->live());
 
         f.model->_onFrame(jpeg1280x800());
+        QCOMPARE(f.model->state(), S::waiting);  // not decoded yet
+        f.model->_onPictureShown(QSizeF(1280, 800));
         QCOMPARE(f.model->state(), S::showing);
         QCOMPARE(f.model->imageSize(), QSizeF(1280, 800));
 
@@ -139,28 +141,40 @@ private slots:
     {
         Fixture f{QString()};
         f.model->_onFrame(jpeg1280x800());
+        f.model->_onPictureShown(QSizeF(1280, 800));
         QCOMPARE(f.model->state(), SessionScreenModel::ScreenState::showing);
         QVERIFY(!f.model->live());
         QCOMPARE(f.model->subtitle(), QString());
         QCOMPARE(f.model->durationText(), QString());
     }
 
-    void unreadableFrameIsShownAndKeepsTheEarlierSize()
+    // The size and "has a picture" come from the pictures shown: a damaged
+    // frame whose header reads 1920 × 1080 but which never decodes changes
+    // neither.
+    void sizeComesFromTheLastPictureShown()
     {
         Fixture f;
         f.model->_onFrame(jpeg1280x800());
-        f.model->_onFrame(QByteArray("not a jpeg at all"));
-        QVERIFY(f.model->hasFrame());
-        QCOMPARE(*f.model->frame(), QByteArray("not a jpeg at all"));
+        f.model->_onPictureShown(QSizeF(1280, 800));
+        QByteArray damaged = jpegAfterHuffman(1920, 1080);
+        damaged.append(QByteArray(64, '\x5a'));
+        f.model->_onFrame(damaged);
+        QCOMPARE(*f.model->frame(), damaged);
         QCOMPARE(f.model->imageSize(), QSizeF(1280, 800));
-        f.model->_onFrame(jpegAfterHuffman(1920, 1080));
+        f.model->_onFrame(QByteArray("not a jpeg at all"));
+        QCOMPARE(f.model->imageSize(), QSizeF(1280, 800));
+        f.model->_onPictureShown(QSizeF(1920, 1080));
         QCOMPARE(f.model->imageSize(), QSizeF(1920, 1080));
     }
 
-    void imageSizeIsUnknownUntilAFrameTellsIt()
+    void imageSizeIsUnknownUntilAPictureTellsIt()
     {
         Fixture f;
-        f.model->_onFrame(QByteArray("garbage"));
+        f.model->_onFrame(jpeg1280x800());  // a header, but no picture yet
+        QVERIFY(!f.model->imageSize().isValid());
+        QVERIFY(!f.model->hasFrame());
+        f.model->_onPictureShown(QSizeF());
+        QVERIFY(f.model->hasFrame());
         QVERIFY(!f.model->imageSize().isValid());
     }
 
@@ -236,15 +250,23 @@ private slots:
         QCOMPARE(f.model->clockText(), QStringLiteral("00:00:00"));
     }
 
-    void endOverlayDurationAdvancesWithTheTicks()
+    // The overlay's duration stops when the session ends: ticks after the
+    // drop and a later ending event leave it as it was.
+    void endOverlayDurationIsFrozenAtTheEnd()
     {
         Fixture f;
         f.model->_onSessionEvent(SessionEvent::connected);
         f.clock.advance(Millis(59'000));
         f.model->_onSessionEvent(SessionEvent::deviceLeft);
         QCOMPARE(f.model->durationText(), QStringLiteral("Trajanje: 59 s"));
-        f.clock.advance(Millis(2000));
-        QCOMPARE(f.model->durationText(), QStringLiteral("Trajanje: 1 min"));
+        for (int i = 0; i < 30; ++i) {
+            f.clock.advance(Millis(1000));
+            f.model->_tick();
+        }
+        QCOMPARE(f.model->durationText(), QStringLiteral("Trajanje: 59 s"));
+        f.model->_onSessionEvent(SessionEvent::connectionLost);
+        f.clock.advance(Millis(5000));
+        QCOMPARE(f.model->durationText(), QStringLiteral("Trajanje: 59 s"));
     }
 
     void whatTheLayoutShows_data()

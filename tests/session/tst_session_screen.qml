@@ -224,6 +224,323 @@ Item {
             verifyEscapeReachedTheRemote(s)
         }
 
+        // ---- popups own the keyboard ----
+
+        function activeFocusItem() {
+            return root.Window.window ? root.Window.window.activeFocusItem : null
+        }
+
+        function isInside(item, ancestor) {
+            for (let i = item; i; i = i.parent) {
+                if (i === ancestor)
+                    return true
+            }
+            return false
+        }
+
+        // Opens a popup of the session with a real click on its button.
+        function openPopup(s, row) {
+            const button = visibleChild(s.screen, row.button)
+            tryVerify(() => button.mapToItem(root, 0, 0).x > 0, 5000, "the bar is laid out")
+            mouseClick(button)
+            const popup = row.popup(s.screen)
+            tryCompare(popup, "opened", true)
+            return popup
+        }
+
+        function popupRows() {
+            return [
+                {tag: "file dialog", width: 1200, button: "filesButton",
+                 popup: screen => visibleChild(screen, "filesDialog"), first: "unsupportedClose",
+                 keys: [Qt.Key_A, Qt.Key_B, Qt.Key_Backspace, Qt.Key_Delete, Qt.Key_Tab, Qt.Key_C, Qt.Key_F5]},
+                {tag: "file drawer (800)", width: 800, button: "filesButton",
+                 popup: screen => visibleChild(screen, "filesDrawer"), first: "unsupportedClose",
+                 keys: [Qt.Key_A, Qt.Key_B, Qt.Key_Backspace, Qt.Key_Delete, Qt.Key_Tab, Qt.Key_C, Qt.Key_F5]},
+                {tag: "file drawer (400)", width: 400, button: "filesButton",
+                 popup: screen => visibleChild(screen, "filesDrawer"), first: "unsupportedClose",
+                 keys: [Qt.Key_A, Qt.Key_Backspace, Qt.Key_Tab, Qt.Key_C]},
+                {tag: "top shortcut menu", width: 800, button: "shortcutMenuButton",
+                 popup: screen => visibleChild(screen, "topShortcutMenu"),
+                 keys: [Qt.Key_A, Qt.Key_B, Qt.Key_Backspace, Qt.Key_Delete, Qt.Key_Down, Qt.Key_Up, Qt.Key_F5]},
+                {tag: "touch bar shortcut menu", width: 400, button: "barShortcutButton",
+                 popup: screen => visibleChild(screen, "mobileSessionBar").shortcutMenu,
+                 keys: [Qt.Key_A, Qt.Key_B, Qt.Key_Backspace, Qt.Key_Delete, Qt.Key_Down, Qt.Key_Up]},
+                {tag: "leave dialog", width: 800, button: "endButton", transfer: true,
+                 popup: screen => visibleChild(screen, "leaveDialog"), first: "leaveKeep",
+                 keys: [Qt.Key_A, Qt.Key_B, Qt.Key_Backspace, Qt.Key_Delete, Qt.Key_Tab, Qt.Key_C, Qt.Key_Tab]},
+            ]
+        }
+
+        // Open: the remote sees the release-all and nothing else, whatever is
+        // typed; Escape closes, and the focus is back on the remote screen
+        // view at once; the next key reaches the remote.
+        function test_popup_owns_the_keyboard_data() { return popupRows() }
+        function test_popup_owns_the_keyboard(row) {
+            if (row.transfer)
+                inputRelay.startTransfer()
+            const s = remoteScreen(row.width)
+            const view = visibleChild(s.screen, "remoteScreenView")
+            const popup = openPopup(s, row)
+            verify(popup.activeFocus, "the popup has the focus")
+            if (row.first)
+                compare(activeFocusItem().objectName, row.first, "the first control has the focus")
+            verify(!view.activeFocus)
+            for (const key of row.keys)
+                keyClick(key)
+            keyClick("x")
+            wait(50)
+            compare(popup.opened, true)
+            compare(inputRelay.inputs(), ["release-all"])
+            compare(s.closed.count, 0)
+
+            keyClick(Qt.Key_Escape)
+            verify(view.activeFocus, "the remote screen has the focus as the popup starts to close")
+            keyClick(Qt.Key_A)
+            tryCompare(popup, "visible", false)
+            keyClick(Qt.Key_B)
+            tryVerify(() => inputRelay.inputs().length >= 5)
+            compare(inputRelay.inputs(), ["release-all", "key 65 down", "key 65 up", "key 66 down", "key 66 up"])
+            compare(s.closed.count, 0)
+            if (row.transfer)
+                inputRelay.abortTransfers()
+        }
+
+        // Enter and Space press the focused button of the leave dialog; the
+        // first focus is on "Nastavi sesiju".
+        function test_leave_dialog_buttons_by_keyboard_data() {
+            return [
+                {tag: "Enter on Nastavi sesiju", tabs: 0, key: Qt.Key_Return, leaves: false},
+                {tag: "Space on Nastavi sesiju", tabs: 0, key: Qt.Key_Space, leaves: false},
+                {tag: "Enter on Završi ipak", tabs: 1, key: Qt.Key_Return, leaves: true},
+                {tag: "keypad Enter on Završi ipak", tabs: 1, key: Qt.Key_Enter, leaves: true},
+                {tag: "Space on Završi ipak", tabs: 1, key: Qt.Key_Space, leaves: true},
+                {tag: "Tab twice back to Nastavi sesiju", tabs: 2, key: Qt.Key_Return, leaves: false},
+            ]
+        }
+        function test_leave_dialog_buttons_by_keyboard(row) {
+            inputRelay.startTransfer()
+            const s = remoteScreen(800)
+            const dialog = openPopup(s, {button: "endButton", popup: screen => visibleChild(screen, "leaveDialog")})
+            compare(activeFocusItem().objectName, "leaveKeep")
+            for (let i = 0; i < row.tabs; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(activeFocusItem().objectName, row.tabs % 2 ? "leaveAnyway" : "leaveKeep")
+            keyClick(row.key)
+            tryCompare(dialog, "visible", false)
+            compare(s.closed.count, row.leaves ? 1 : 0)
+            compare(inputRelay.inputs(), ["release-all"])
+            inputRelay.abortTransfers()
+        }
+
+        // ---- the on-screen keyboard's hidden field ----
+
+        // A screen in the compact layout with the on-screen keyboard open.
+        function keyboardScreen() {
+            const s = remoteScreen(400)
+            s.field = visibleChild(s.screen, "softKeyboardField")
+            mouseClick(visibleChild(s.screen, "keyboardButton"))
+            verify(s.field.activeFocus)
+            compare(s.screen.keyboardOpen, true)
+            // The view let go of the focus: its release-all is on the wire.
+            tryVerify(() => inputRelay.inputs().indexOf("release-all") >= 0)
+            inputRelay.clear()
+            return s
+        }
+
+        function verifyFieldAtSentinel(field) {
+            compare(field.text, "\u200B")
+            compare(field.cursorPosition, 1)
+            compare(field.selectedText, "")
+            verify(field.activeFocus, "the keyboard stays open")
+        }
+
+        // Enter on the keyboard is one tap of Enter on the remote.
+        function test_soft_keyboard_enter_is_sent_once_data() {
+            return [{tag: "Return", key: Qt.Key_Return}, {tag: "keypad Enter", key: Qt.Key_Enter}]
+        }
+        function test_soft_keyboard_enter_is_sent_once(row) {
+            const s = keyboardScreen()
+            keyClick(row.key)
+            keyClick(Qt.Key_A)
+            tryVerify(() => inputRelay.inputs().length >= 3)
+            wait(50)
+            compare(inputRelay.inputs(), ["key 13 down", "key 13 up", "text a"])
+            verifyFieldAtSentinel(s.field)
+        }
+
+        // A cursor move in the field sends nothing and is undone: the next
+        // letter is that letter, not a Backspace.
+        function test_soft_keyboard_cursor_moves_are_undone_data() {
+            return [
+                {tag: "Left", move: () => keyClick(Qt.Key_Left), sent: []},
+                {tag: "Home", move: () => keyClick(Qt.Key_Home), sent: []},
+                {tag: "Right", move: () => keyClick(Qt.Key_Right), sent: []},
+                // A hardware modifier goes to the remote as itself; the
+                // selection it makes in the field does not.
+                {tag: "Shift+Left", sent: ["key 160 down", "key 160 up"],
+                 move: () => keyClick(Qt.Key_Left, Qt.ShiftModifier)},
+                {tag: "select all", sent: ["key 162 down", "key 162 up"],
+                 move: () => keyClick(Qt.Key_A, Qt.ControlModifier)},
+                {tag: "input method cursor to 0", move: () => inputRelay.inputMethod("", 0, 0, 0), sent: []},
+            ]
+        }
+        function test_soft_keyboard_cursor_moves_are_undone(row) {
+            const s = keyboardScreen()
+            row.move()
+            verifyFieldAtSentinel(s.field)
+            keyClick("x")
+            inputRelay.inputMethod("yz")
+            tryVerify(() => inputRelay.inputs().length >= row.sent.length + 2)
+            wait(50)
+            compare(inputRelay.inputs(), row.sent.concat(["text x", "text yz"]))
+            verifyFieldAtSentinel(s.field)
+        }
+
+        // A deletion is one Backspace, by key or by the input method.
+        function test_soft_keyboard_backspace_data() {
+            return [
+                {tag: "key", erase: () => keyClick(Qt.Key_Backspace)},
+                {tag: "input method", erase: () => inputRelay.inputMethod("", -1, 1)},
+            ]
+        }
+        function test_soft_keyboard_backspace(row) {
+            const s = keyboardScreen()
+            row.erase()
+            tryVerify(() => inputRelay.inputs().length >= 2)
+            wait(50)
+            compare(inputRelay.inputs(), ["key 8 down", "key 8 up"])
+            verifyFieldAtSentinel(s.field)
+        }
+
+        // ---- no key lost after a shortcut ----
+
+        // Keys typed right after a shortcut is picked, while its menu fades
+        // out, reach the remote in order, none lost and none doubled.
+        function test_keys_typed_while_the_shortcut_menu_closes_data() {
+            return [
+                {tag: "click", width: 800, button: "shortcutMenuButton", menu: "topShortcutMenu", byKeys: false},
+                {tag: "Down and Return", width: 800, button: "shortcutMenuButton", menu: "topShortcutMenu",
+                 byKeys: true},
+                {tag: "touch bar, click", width: 400, button: "barShortcutButton", menu: "", byKeys: false},
+            ]
+        }
+        function test_keys_typed_while_the_shortcut_menu_closes(row) {
+            const s = remoteScreen(row.width)
+            const menu = openPopup(s, {button: row.button,
+                                       popup: screen => row.menu ? visibleChild(screen, row.menu)
+                                                                 : visibleChild(screen, "mobileSessionBar").shortcutMenu})
+            if (row.byKeys) {
+                for (let i = 0; i < 4; ++i)
+                    keyClick(Qt.Key_Down)   // the fourth entry: Alt+Tab
+                keyClick(Qt.Key_Return)
+            } else {
+                mouseClick(menu.itemAt(3))
+            }
+            const letters = "abcdefghij"
+            for (const c of letters)
+                keyClick(c)
+            tryCompare(menu, "visible", false)
+            const expected = ["release-all", "key 164 down", "key 9 down", "key 9 up", "key 164 up"]
+            for (const c of letters) {
+                const vk = c.toUpperCase().charCodeAt(0)
+                expected.push("key " + vk + " down", "key " + vk + " up")
+            }
+            tryVerify(() => inputRelay.inputs().length >= expected.length, 5000)
+            wait(50)
+            compare(inputRelay.inputs(), expected)
+            verify(visibleChild(s.screen, "remoteScreenView").activeFocus)
+        }
+
+        // A shortcut from the touch bar with the on-screen keyboard open
+        // hands the focus back to the keyboard's field.
+        function test_touch_bar_shortcut_keeps_the_keyboard_open() {
+            const s = keyboardScreen()
+            const menu = openPopup(s, {button: "barShortcutButton",
+                                       popup: screen => visibleChild(screen, "mobileSessionBar").shortcutMenu})
+            mouseClick(menu.itemAt(5))  // Esc
+            verify(s.field.activeFocus, "the field has the focus as the menu starts to close")
+            keyClick("q")
+            tryCompare(menu, "visible", false)
+            verify(s.field.activeFocus)
+            compare(s.screen.keyboardOpen, true)
+            tryVerify(() => inputRelay.inputs().length >= 4)
+            wait(50)
+            compare(inputRelay.inputs(), ["release-all", "key 27 down", "key 27 up", "text q"])
+        }
+
+        // ---- the file views during a session ----
+
+        function filesViewRows() {
+            return [{tag: "file dialog", width: 1200, popup: "filesDialog"},
+                    {tag: "drawer", width: 800, popup: "filesDrawer"}]
+        }
+
+        // The notice of a finished transfer lies above the open file view:
+        // its close button answers, and the file view stays open.
+        function test_notice_is_reachable_over_the_file_views_data() { return filesViewRows() }
+        function test_notice_is_reachable_over_the_file_views(row) {
+            const s = remoteScreen(row.width)
+            const popup = openPopup(s, {button: "filesButton", popup: screen => visibleChild(screen, row.popup)})
+            inputRelay.startTransfer()
+            inputRelay.abortTransfers()
+            const notice = visibleChild(s.screen, "transferNotice")
+            tryCompare(notice, "opened", true)
+            compare(visibleChild(s.screen, "transferNoticeText").text, "Prenos nije uspeo (izvestaj.pdf): kraj testa")
+            verify(popup.activeFocus, "the notice takes no focus")
+            mouseClick(visibleChild(s.screen, "transferNoticeClose"))
+            tryCompare(notice, "visible", false)
+            compare(s.screen.model.noticeVisible, false)
+            compare(popup.opened, true)
+        }
+
+        // The snack and the transfer notice share one place: a new one of
+        // either kind replaces the one shown.
+        function test_snack_and_notice_replace_each_other() {
+            const s = remoteScreen(1200)
+            const snackBar = createTemporaryObject(snackBarComponent, root)
+            Snack.showSnack("Preuzimanje je počelo")
+            tryCompare(snackBar, "showing", true)
+            inputRelay.startTransfer()
+            inputRelay.abortTransfers()
+            const notice = visibleChild(s.screen, "transferNotice")
+            tryCompare(notice, "opened", true)
+            tryCompare(snackBar, "showing", false)
+            Snack.showSnack("Pomeranje")
+            tryCompare(snackBar, "showing", true)
+            compare(s.screen.model.noticeVisible, false)
+            tryCompare(notice, "visible", false)
+        }
+
+        // A 120-character name without spaces stays inside the notice, cut
+        // in the middle; the accessible name holds all of it.
+        function test_long_name_is_cut_in_the_middle() {
+            const s = remoteScreen(1200)
+            const name = "a".repeat(58) + "-sredina-" + "z".repeat(49) + ".pdf"
+            compare(name.length, 120)
+            inputRelay.startTransfer(name)
+            inputRelay.abortTransfers()
+            const notice = visibleChild(s.screen, "transferNotice")
+            tryCompare(notice, "opened", true)
+            const text = visibleChild(s.screen, "transferNoticeText")
+            verify(text.truncated)
+            verify(notice.width <= 640)
+            const inNotice = text.mapToItem(notice.contentItem, 0, 0)
+            verify(inNotice.x + text.width <= notice.contentItem.width + 0.5)
+            compare(text.Accessible.name, "Prenos nije uspeo (" + name + "): kraj testa")
+            compare(text.ToolTip.text, text.Accessible.name)
+        }
+
+        // The end of the session closes the open file view at once.
+        function test_session_end_closes_the_file_views_data() { return filesViewRows() }
+        function test_session_end_closes_the_file_views(row) {
+            const s = remoteScreen(row.width)
+            const popup = openPopup(s, {button: "filesButton", popup: screen => visibleChild(screen, row.popup)})
+            inputRelay.relay.sessionEvents(Relay.SessionEvent.connectionLost)
+            verify(!popup.opened)
+            tryCompare(popup, "visible", false)
+            verify(visibleChild(s.screen, "endOverlay").visible)
+        }
+
         function test_system_back_leaves() {
             const s = remoteScreen(800)
             keyClick(Qt.Key_Back)
@@ -252,6 +569,11 @@ Item {
             StackView {
                 initialItem: Item {}
             }
+        }
+
+        Component {
+            id: snackBarComponent
+            SnackBar {}
         }
 
         Component {

@@ -6,7 +6,10 @@
 // testRelay.sessionEvents(Relay.SessionEvent.connected).
 // "inputRelay" is a connection with a session open on a scripted relay
 // server: what a page sends through sendInput can be read back with
-// inputRelay.inputs() ("key 27 down", "text @", "release-all").
+// inputRelay.inputs() ("key 27 down", "text @", "release-all");
+// startTransfer() starts a download that waits for the agent (one running
+// transfer), abortTransfers() ends it; inputMethod() sends the focused item a
+// QInputMethodEvent (what an on-screen keyboard does).
 // The file views get "fileFixture" (support/file_views_fixture.h): a
 // transfer engine whose folder listings the test answers, and a scratch
 // local folder.
@@ -19,10 +22,13 @@
 #include "app_start.h"
 #include "fake_relay.h"
 #include "file_views_fixture.h"
+#include "files/fs_browser.h"
 #include "platform/appearance.h"
 #include "relay/relay_client.h"
 #include "relay_fixture.h"
 
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -69,6 +75,24 @@ public:
         return out;
     }
     Q_INVOKABLE void clear() { _server.clearReceived(); }
+    Q_INVOKABLE void startTransfer(const QString& name = QStringLiteral("izvestaj.pdf"))
+    {
+        _client.files().download(RemoteEntry{name, QStringLiteral("C:\\") + name});
+    }
+    // One input-method event to the focused item: `commit` replaces
+    // `replaceLength` characters from `replaceFrom` (relative to the cursor);
+    // `cursor` >= 0 moves the cursor there.
+    Q_INVOKABLE void inputMethod(const QString& commit, int replaceFrom = 0, int replaceLength = 0, int cursor = -1)
+    {
+        QList<QInputMethodEvent::Attribute> attributes;
+        if (cursor >= 0)
+            attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Selection, cursor, 0);
+        QInputMethodEvent event(QString(), attributes);
+        event.setCommitString(commit, replaceFrom, replaceLength);
+        if (QObject* target = QGuiApplication::focusObject())
+            QCoreApplication::sendEvent(target, &event);
+    }
+    Q_INVOKABLE void abortTransfers() { _client.files().abortAll(QStringLiteral("kraj testa")); }
 
 signals:
     void readyChanged();
