@@ -116,6 +116,8 @@ Rectangle {
             iconName: row.actionIcon
             iconColor: Theme.primary
             tip: row.actionTip
+            // A screen reader hears which file it acts on ("Preuzmi racun.pdf").
+            Accessible.name: row.actionTip + " " + row.name
             onClicked: row.actionClicked()
         }
     }

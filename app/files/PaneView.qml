@@ -102,8 +102,11 @@ ColumnLayout {
         border.color: highlighted ? Theme.primary : activeFocus ? Theme.primary : Theme.outlineVariant
 
         // Backspace goes up from the rows and from an empty or failed folder
-        // alike; the area takes focus itself while it shows no rows.
-        activeFocusOnTab: !rows.visible
+        // alike; the area takes focus itself while it shows no rows. It stays
+        // a Tab stop while it holds the focus (rows that appear take the
+        // focus from it first: an item cannot stop being a Tab stop while it
+        // has the focus).
+        activeFocusOnTab: !rows.visible || activeFocus
         Keys.onPressed: event => {
             if (event.key === Qt.Key_Backspace) {
                 pane.controller.goUp()
@@ -187,6 +190,8 @@ ColumnLayout {
             visible: !pane.controller.loading && !pane.controller.hasError && !pane.controller.isEmpty
             clip: true
             model: pane.controller.entries
+            // A long folder scrolls through a pool of rows, not new ones.
+            reuseItems: true
             spacing: 1
             activeFocusOnTab: true
             keyNavigationEnabled: false

@@ -136,6 +136,12 @@ void HomeShellModel::afterSave()
 
 void HomeShellModel::openSession(const QString& deviceId)
 {
+    // Without the relay connection a session cannot start: say so at once
+    // instead of a screen that waits for an answer that cannot come.
+    if (_client->state() != RelayState::authed) {
+        emit snack(kNoServerText);
+        return;
+    }
     _client->connectToDevice(deviceId);
     emit sessionRequested(deviceId);
 }

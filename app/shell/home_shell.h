@@ -67,8 +67,11 @@ public:
     // After the settings page saved: reconnect and show the devices.
     Q_INVOKABLE void afterSave();
     // Asks the relay for a session with the device and asks the view to show
-    // the session screen; sessionClosed() ends it.
+    // the session screen; sessionClosed() ends it. Without the relay
+    // connection it only says so (kNoServerText).
     Q_INVOKABLE void openSession(const QString& deviceId);
+    static inline const QString kNoServerText =
+        QStringLiteral("Nema veze sa serverom: sesija ne može da počne dok se veza ne obnovi.");
     Q_INVOKABLE void sessionClosed();
     Q_INVOKABLE void downloadUpdate();
     Q_INVOKABLE void dismissUpdate();

@@ -101,6 +101,9 @@ Item {
             compare(child(rows.itemAtIndex(1), "entrySecondLine").text, "2,00 KB")
             compare(child(rows.itemAtIndex(0), "entryAction").tip, "Preuzmi folder (ZIP)")
             compare(child(rows.itemAtIndex(1), "entryAction").tip, "Preuzmi")
+            // A screen reader hears which entry each action acts on.
+            compare(child(rows.itemAtIndex(1), "entryAction").Accessible.name, "Preuzmi racun.pdf")
+            compare(child(rows.itemAtIndex(0), "entryAction").Accessible.name, "Preuzmi folder (ZIP) Ugovori")
             // Every text fits its row: nothing is cut at these widths.
             verify(child(rows.itemAtIndex(1), "entryName").truncated === false)
             verify(!child(view, "sendButton").enabled)
@@ -181,10 +184,16 @@ Item {
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Down)  // izvestaj.pdf
             tryCompare(child(view, "sendButton"), "enabled", true)
-            child(view, "sendButton").forceActiveFocus()
+            // Tab from the rows, past the rows' own buttons, to the middle bar.
+            const send = child(view, "sendButton")
+            for (let i = 0; i < 12 && !send.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(send.activeFocus, "Tab reaches \"Pošalji\"")
             const before = snacks.count
             keyClick(Qt.Key_Space)
-            tryVerify(() => snacks.count === before + 1 || offered())  // sent, or its reason shown
+            // A readable file in an open remote folder: sent, without a snack.
+            tryVerify(() => offered(), 5000, "the file was offered to the remote computer")
+            compare(snacks.count, before)
         }
 
         function test_icon_buttons_have_names() {
@@ -211,7 +220,9 @@ Item {
             verify(child(view, "dragChip").visible)
             tryCompare(target.border, "width", 2)  // an acceptable item hovers
             mouseRelease(view, end.x, end.y)
-            tryVerify(() => snacks.count === 1 || offered())  // the drop reached the send action
+            // The drop reached the send action: the file is offered, no snack.
+            tryVerify(() => offered(), 5000, "the dropped file was offered to the remote computer")
+            compare(snacks.count, 0)
             verify(!child(view, "dragChip").visible)
             const snacksBefore = snacks.count
 

@@ -225,6 +225,21 @@ private slots:
         QCOMPARE(f.server.messagesOfType("end-session").size(), 1);
     }
 
+    // "Poveži se" while the relay connection is down says so at once: no
+    // session screen, no connect sent into the void.
+    void connectWithoutTheServerSaysSoAtOnce()
+    {
+        ShellFixture f;
+        QVERIFY(f.start());  // connecting: not signed in yet
+        QSignalSpy requested(&f.shell, &HomeShellModel::sessionRequested);
+        QSignalSpy snacks(&f.shell, &HomeShellModel::snack);
+        f.shell.openSession(QStringLiteral("pc-1"));
+        QCOMPARE(requested.count(), 0);
+        QCOMPARE(snacks.count(), 1);
+        QCOMPARE(snacks.first().at(0).toString(), HomeShellModel::kNoServerText);
+        QVERIFY(!f.shell.relay()->sessionOpen());
+    }
+
     void onlineCounterAndTooltip()
     {
         ShellFixture f;

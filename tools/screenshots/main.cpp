@@ -8,7 +8,8 @@
 //       dark, as FOLDER/<page>-<width>x<height>-<light|dark>.png; then it
 //       opens a session on a simulated computer, browses its files, moves a
 //       few, and saves the session screen with the file manager (1360×820)
-//       and the touch file panel (400×800) open: session-files-….png; then,
+//       and the touch file panel (400×800) open, each with the notice of a
+//       finished transfer over it: session-files-….png; then,
 //       light, the device pages of the longest name and of a busy device,
 //       and a session with its shortcut menu open.
 // The appearance is pinned here through Appearance::setOverride; the console
@@ -202,6 +203,12 @@ int sessionShots(QQuickWindow* window, QObject* shell, RelayClient* relay, const
                 remote->select(*e);
             if (const RemoteEntry* e = entryNamed(local, QStringLiteral("Podešavanja.json")))
                 local->select(*e);
+        } else {
+            // Done: a file down, whose notice ("Prikaži") stays over the drawer.
+            files.clearFinished();
+            if (const RemoteEntry* e = entryNamed(remote, QStringLiteral("Beleške.txt")))
+                files.download(*e, localDir);
+            waitFor([&] { return files.activeCount() == 0; }, 15'000);
         }
         // Running: a large upload, caught under way.
         if (auto source = UploadSource::fromPath(bigFile))
