@@ -28,10 +28,12 @@ Popup {
     // The rounded corners clip the content: it keeps clear of the corner
     // arcs (an inset of at least radius·(1 − 1/√2)), and the software
     // renderer the console may run on has no rounded clip.
+    // The first control takes the focus quietly (no focus ring or tooltip
+    // over the view until the technician presses Tab).
     onOpened: {
         const first = contentItem.nextItemInFocusChain(true)
         if (first)
-            first.forceActiveFocus(Qt.TabFocusReason)
+            first.forceActiveFocus(Qt.OtherFocusReason)
     }
     contentItem: Item {
         objectName: "filesDialogContent"

@@ -18,10 +18,12 @@ Drawer {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The first control takes the focus quietly (no focus ring or tooltip
+    // over the view until the technician presses Tab).
     onOpened: {
         const first = contentItem.nextItemInFocusChain(true)
         if (first)
-            first.forceActiveFocus(Qt.TabFocusReason)
+            first.forceActiveFocus(Qt.OtherFocusReason)
     }
     dragMargin: 0
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
