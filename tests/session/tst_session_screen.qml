@@ -468,6 +468,33 @@ Item {
             compare(inputRelay.inputs(), ["release-all", "key 27 down", "key 27 up", "text q"])
         }
 
+        // ---- frames ----
+
+        // The size and "has a picture" follow the pictures that decoded: a
+        // frame whose header says 1280 × 800 or 1920 × 1080 but whose data
+        // is no picture changes neither.
+        function test_size_comes_from_pictures_shown() {
+            const s = remoteScreen(800)
+            const view = visibleChild(s.screen, "remoteScreenView")
+            inputRelay.sendFrame(1280, 800, true)
+            wait(300)
+            compare(s.screen.model.hasFrame, false)
+            verify(visibleChild(s.screen, "waitingState").visible)
+            verify(!(s.screen.model.imageSize.width > 0), "no size yet")
+            inputRelay.sendFrame(1280, 800)
+            tryCompare(s.screen.model, "hasFrame", true, 5000)
+            compare(s.screen.model.imageSize.width, 1280)
+            compare(s.screen.model.imageSize.height, 800)
+            inputRelay.sendFrame(1920, 1080, true)
+            wait(300)
+            compare(s.screen.model.imageSize.width, 1280)
+            compare(s.screen.model.imageSize.height, 800)
+            compare(view.shownFrameSize.width, 1280)
+            inputRelay.sendFrame(1024, 768)
+            tryCompare(s.screen.model.imageSize, "width", 1024, 5000)
+            compare(s.screen.model.imageSize.height, 768)
+        }
+
         // ---- the file views during a session ----
 
         function filesViewRows() {

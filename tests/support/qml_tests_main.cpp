@@ -9,7 +9,8 @@
 // inputRelay.inputs() ("key 27 down", "text @", "release-all");
 // startTransfer() starts a download that waits for the agent (one running
 // transfer), abortTransfers() ends it; inputMethod() sends the focused item a
-// QInputMethodEvent (what an on-screen keyboard does).
+// QInputMethodEvent (what an on-screen keyboard does); sendFrame() sends a
+// screen frame (a JPEG, whole or damaged after its header).
 // The file views get "fileFixture" (support/file_views_fixture.h): a
 // transfer engine whose folder listings the test answers, and a scratch
 // local folder.
@@ -27,7 +28,10 @@
 #include "relay/relay_client.h"
 #include "relay_fixture.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QObject>
 #include <QQmlContext>
@@ -91,6 +95,28 @@ public:
         event.setCommitString(commit, replaceFrom, replaceLength);
         if (QObject* target = QGuiApplication::focusObject())
             QCoreApplication::sendEvent(target, &event);
+    }
+    // One screen frame from the agent: a JPEG of width × height; `damaged`
+    // keeps its header (which still gives that size) and garbles the rest.
+    Q_INVOKABLE void sendFrame(int width, int height, bool damaged = false)
+    {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(QColor(0x20, 0x60, 0xa0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 80);
+        if (damaged) {
+            // Everything after the start-of-frame segment (which gives the
+            // size) becomes bytes that are no JPEG segment at all.
+            const qsizetype sof = bytes.indexOf(QByteArray("\xff\xc0", 2));
+            if (sof > 0 && sof + 4 < bytes.size()) {
+                const int length = (quint8(bytes[sof + 2]) << 8) | quint8(bytes[sof + 3]);
+                bytes.truncate(sof + 2 + length);
+                bytes.append(QByteArray(4000, '\x5a'));
+            }
+        }
+        _server.sendBinary(bytes);
     }
     Q_INVOKABLE void abortTransfers() { _client.files().abortAll(QStringLiteral("kraj testa")); }
 
