@@ -5,6 +5,7 @@
 #include "relay/relay_client.h"
 #include "relay_sim.h"
 
+#include <QImage>
 #include <QtTest>
 
 namespace {
@@ -41,6 +42,13 @@ struct Session {
         const Device* device = relay.deviceById(deviceId);
         QVERIFY(device);
         model = std::make_unique<SessionScreenModel>(&relay, *device, clock);
+        // Standing in for the remote screen view: every frame that decodes
+        // is a picture shown, with the size it decoded to.
+        QObject::connect(&relay, &RelayClient::frames, model.get(), [this](const QByteArray& bytes) {
+            const QImage picture = QImage::fromData(bytes, "JPG");
+            if (!picture.isNull())
+                model->_onPictureShown(QSizeF(picture.size()));
+        });
     }
 };
 
@@ -66,10 +74,8 @@ private slots:
         QCOMPARE(s.model->imageSize(), QSizeF(320, 200));
         QVERIFY(s.model->live());
 
-        // No view here: fps counts the pictures a view reports as shown.
-        for (int i = 0; i < 3; ++i)
-            s.model->_onPictureShown();
-        QVERIFY(s.model->frameCount() >= 3);
+        // fps counts the pictures shown (here: every frame that decodes).
+        QTRY_VERIFY_WITH_TIMEOUT(s.model->frameCount() >= 3, kWait);
         const int counted = s.model->frameCount();
         s.clock.advance(Millis(1000));
         QCOMPARE(s.model->fps(), counted);  // nothing runs between the read and the tick
