@@ -248,6 +248,7 @@ void RemoteScreenView::_onDecoded(const Picture& picture)
 {
     const bool first = _picture.isNull();
     _picture = picture.image;
+    _frameSize = picture.frameSize;
     _pictureCovers = picture.covers;
     _pictureDenominator = picture.denominator;
     _pictureDirty = true;

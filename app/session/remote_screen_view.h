@@ -182,6 +182,7 @@ private:
     FrameDecoder _decoder;
     PictureScaling _pictureScaling = PictureScaling::automatic;
     QImage _picture;           // the picture on screen
+    QSize _frameSize;          // the pixel size of the frame it was made from
     QRectF _pictureCovers;     // the part of the frame it shows (fractions)
     int _pictureDenominator = 1;
     bool _pictureDirty = false;  // a new picture waits for the next sync
