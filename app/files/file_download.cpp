@@ -13,6 +13,8 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
 using transferFields::integerOf;
 using transferFields::textOf;
@@ -74,28 +76,166 @@ QString FileTransferManager::_safeName(const QString& offered)
     return name;
 }
 
-Result<QString> FileTransferManager::_uniquePath(const QString& path)
+namespace {
+
+// The longest name of one folder entry: 255 UTF-16 units on Windows (NTFS),
+// 255 bytes elsewhere (ext4 and most others count the encoded name).
+constexpr int kNameLimit = 255;
+const QString kPartSuffix = QStringLiteral(".part");
+
+int nameLength(QStringView name)
 {
-    auto taken = occupied(path);
-    if (!taken)
-        return taken.failure();
-    if (!taken.value())
-        return path;
+#ifdef Q_OS_WIN
+    return int(name.size());
+#else
+    return int(QFile::encodeName(name.toString()).size());
+#endif
+}
+
+// A name's stem and its last extension (with the dot; empty when the only
+// dot is the first character, or when what follows the dot is too long to
+// be an extension worth keeping).
+std::pair<QString, QString> splitName(const QString& fileName)
+{
+    const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
+    if (dot <= 0 || nameLength(QStringView(fileName).mid(dot)) > 64)
+        return {fileName, QString()};
+    return {fileName.left(dot), fileName.mid(dot)};
+}
+
+// `stem` + `tail`, the stem cut at a character boundary (never inside a
+// surrogate pair, so never inside a UTF-8 sequence either) until the whole
+// leaves `reserve` units of the name limit free. A cut stem loses trailing
+// dots and spaces, which Windows would drop itself.
+QString fitted(const QString& stem, const QString& tail, int reserve)
+{
+    const int limit = kNameLimit - reserve;
+    if (nameLength(stem) + nameLength(tail) <= limit)
+        return stem + tail;
+    const int budget = limit - nameLength(tail);
+    int used = 0;
+    int keep = 0;
+    while (keep < stem.size()) {
+        const int width = stem.at(keep).isHighSurrogate() && keep + 1 < stem.size() ? 2 : 1;
+        const int len = nameLength(QStringView(stem).mid(keep, width));
+        if (used + len > budget)
+            break;
+        used += len;
+        keep += width;
+    }
+    QString cut = stem.left(keep);
+    while (!cut.isEmpty() && (cut.back() == QLatin1Char('.') || cut.back().isSpace()))
+        cut.chop(1);
+    if (cut.isEmpty())
+        cut = kFallbackName;
+    return cut + tail;
+}
+
+// Where the last search for a free "<stem> (n)<ext>" in a folder ended: the
+// next search for the same name starts there, so a flood of same-named files
+// costs a few probes each, not a walk over all earlier ones.
+struct NameHints {
+    std::mutex lock;
+    std::unordered_map<QString, int> last;
+};
+NameHints& nameHints()
+{
+    static NameHints hints;
+    return hints;
+}
+
+}  // namespace
+
+QString FileTransferManager::_fitName(const QString& name, int reserve)
+{
+    const auto [stem, extension] = splitName(name);
+    return fitted(stem, extension, reserve);
+}
+
+Result<QString> FileTransferManager::_uniquePath(const QString& path, NameUse use)
+{
+    const bool forDownload = use == NameUse::download;
+    // A download's name also needs its partial file beside it: room for
+    // ".part" in the name, and a name whose partial file exists is taken.
+    const int reserve = forDownload ? int(kPartSuffix.size()) : 0;
     const QFileInfo info(path);
     const QString folder = info.path();
-    const QString fileName = info.fileName();
-    // The last extension, unless the only dot is the name's first character.
-    const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
-    const QString base = dot > 0 ? fileName.left(dot) : fileName;
-    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
-    for (int n = 1;; ++n) {
-        const QString candidate = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension));
-        taken = occupied(candidate);
-        if (!taken)
-            return taken.failure();
-        if (!taken.value())
-            return QDir::toNativeSeparators(candidate);
+    const std::pair<QString, QString> split = splitName(_fitName(info.fileName(), reserve));
+    const QString& base = split.first;
+    const QString& extension = split.second;
+    auto candidate = [&](int n) {
+        const QString name = n == 0 ? fitted(base, extension, reserve)
+                                    : fitted(base, QStringLiteral(" (%1)%2").arg(n).arg(extension), reserve);
+        return QDir::toNativeSeparators(n == 0 && name == info.fileName() ? path : QDir(folder).filePath(name));
+    };
+    std::optional<Failure> failed;
+    auto taken = [&](int n) {
+        const QString at = candidate(n);
+        auto here = occupied(at);
+        if (here && !here.value() && forDownload)
+            here = occupied(at + kPartSuffix);
+        if (!here) {
+            failed = here.failure();
+            return true;
+        }
+        return here.value();
+    };
+    auto result = [&](int n) -> Result<QString> {
+        if (failed)
+            return *failed;
+        return candidate(n);
+    };
+    if (!taken(0) || failed)
+        return result(0);
+
+    const QString key = folder + QLatin1Char('/') + base + QChar(0) + extension;
+    int hint = 0;
+    {
+        std::lock_guard guard(nameHints().lock);
+        if (const auto it = nameHints().last.find(key); it != nameHints().last.end())
+            hint = it->second;
     }
+    auto remember = [&](int n) {
+        std::lock_guard guard(nameHints().lock);
+        if (nameHints().last.size() > 4096)
+            nameHints().last.clear();
+        nameHints().last[key] = n;
+    };
+    // The names usually count up without gaps: when the last one handed out
+    // is taken and the one after it free, that is the answer.
+    if (hint > 0 && taken(hint) && !failed) {
+        if (!taken(hint + 1) || failed) {
+            remember(hint + 1);
+            return result(hint + 1);
+        }
+    }
+    if (failed)
+        return *failed;
+    // Otherwise the lowest free number, found by doubling and then halving
+    // (taken numbers are assumed to run without gaps from 1; a gap only
+    // gives a higher free number, never a taken one).
+    int low = 0;  // taken (0: the plain name)
+    int high = 1;
+    while (taken(high)) {
+        if (failed)
+            return *failed;
+        low = high;
+        high *= 2;
+    }
+    if (failed)
+        return *failed;
+    while (high - low > 1) {
+        const int mid = low + (high - low) / 2;
+        if (taken(mid)) {
+            if (failed)
+                return *failed;
+            low = mid;
+        } else {
+            high = mid;
+        }
+    }
+    remember(high);
+    return result(high);
 }
 
 FileTransferPtr FileTransferManager::download(const RemoteEntry& entry, std::optional<QString> toDir)
@@ -130,20 +270,43 @@ void FileTransferManager::_onOffer(const Json& message)
     const QString name = _safeName(textOf(wire::member(message, "name")).value_or(kFallbackName));
     const std::int64_t size = std::max<std::int64_t>(0, integerOf(wire::member(message, "size")).value_or(0));
 
-    FileTransferPtr t = _byId(*tid);
-    if (!t) {
-        const Json* fromAgent = wire::member(message, "fromAgent");
-        if (!fromAgent || !fromAgent->is_boolean() || !fromAgent->get<bool>()) {
-            _sendJson(Json{{"type", "file-error"}, {"tid", *tid}, {"error", "nepoznat prenos"}});
-            return;
-        }
+    // Ids are shared between the console's count and the agent's own. An
+    // offer of the remote user ("fromAgent") starts a new download unless an
+    // active transfer holds its id: then it is refused, and the technician
+    // still sees the file that did not come. Ended transfers keep their rows
+    // and give their id up. A download the console asked for is matched only
+    // by an offer without the flag.
+    const Json* fromAgentValue = wire::member(message, "fromAgent");
+    const bool fromAgent = fromAgentValue && fromAgentValue->is_boolean() && fromAgentValue->get<bool>();
+    const auto active = _activeById.find(*tid);
+    FileTransferPtr t;
+    if (fromAgent) {
         t = std::make_shared<FileTransfer>();
         t->tid = *tid;
         t->direction = TransferDirection::download;
         t->name = name;
         t->size = size;
         t->fromAgent = true;
+        if (active != _activeById.end()) {
+            const QString text = QStringLiteral("prenos sa istim brojem je već u toku");
+            _sendJson(Json{{"type", "file-error"}, {"tid", *tid}, {"error", wire::fromQString(text)}});
+            t->status = TransferStatus::failed;
+            t->error = text;
+            _insert(t);
+            if (!_finishedClosed)
+                QMetaObject::invokeMethod(this, [this, t] { emit finished(t); }, Qt::QueuedConnection);
+            return;
+        }
         _insert(t);
+    } else {
+        if (active == _activeById.end()) {
+            if (!_byId(*tid))
+                _sendJson(Json{{"type", "file-error"}, {"tid", *tid}, {"error", "nepoznat prenos"}});
+            return;
+        }
+        t = active->second;
+        if (t->fromAgent)
+            return;
     }
     if (t->direction != TransferDirection::download || t->status != TransferStatus::waiting || t->offerTaken)
         return;
@@ -188,13 +351,15 @@ void FileTransferManager::_onOffer(const Json& message)
                 p.error = QString::fromLocal8Bit(ec.message());
                 return p;
             }
-            auto local = _uniquePath(QDir(folder).filePath(name));
+            // The name is shortened to what the file system takes, with
+            // room for ".part", and is free together with its partial file.
+            auto local = _uniquePath(QDir(folder).filePath(name), NameUse::download);
             if (!local) {
                 p.error = failureMessage(local.failure());
                 return p;
             }
             p.localPath = QDir::toNativeSeparators(local.value());
-            auto part = _uniquePath(p.localPath + QStringLiteral(".part"));
+            auto part = _uniquePath(p.localPath + kPartSuffix);
             if (!part) {
                 p.error = failureMessage(part.failure());
                 return p;
@@ -230,6 +395,9 @@ void FileTransferManager::_onOffer(const Json& message)
             p.part->taken = true;
             t->sink = p.part->file;
             _setRunning(*t);
+            t->lastActivityMs = _clock.monotonicMs();
+            t->stallTimer = std::make_unique<Timer>(_clock);
+            _watchDownload(t, kStallLimit);
             _sendJson(Json{{"type", "file-accept"}, {"tid", t->tid}});
         });
 }
@@ -245,6 +413,8 @@ void FileTransferManager::_onChunk(const FileTransferPtr& t, const QByteArray& b
     // Counted on arrival, so the progress and the end's size check include
     // the bytes still queued for the disk.
     t->doneBytes += n;
+    t->lastActivityMs = _clock.monotonicMs();
+    t->progressAt = _clock.now();
     const std::int64_t received = t->doneBytes;
     // The acknowledgements (every 256 KiB and at the end) are decided here,
     // in arrival order; a write comes back to this thread only when it is
@@ -272,6 +442,9 @@ void FileTransferManager::_onChunk(const FileTransferPtr& t, const QByteArray& b
             }
             if (t->status != TransferStatus::running)
                 return;
+            // A slow disk holds the acknowledgements back, and with them the
+            // sender: time it spends writing is not the agent's silence.
+            t->lastActivityMs = _clock.monotonicMs();
             _sendJson(Json{{"type", "file-ack"}, {"tid", t->tid}, {"received", received}});
         });
     _changed(true);
@@ -283,6 +456,7 @@ void FileTransferManager::_onEnd(const FileTransferPtr& t)
         return;
     // From here on, chunks are dropped: the file ends with what came before "file-end".
     std::shared_ptr<QFile> file = std::exchange(t->sink, nullptr);
+    t->stallTimer.reset();
     const std::int64_t received = t->doneBytes;
     _disk->run(
         this,
@@ -302,8 +476,16 @@ void FileTransferManager::_onEnd(const FileTransferPtr& t)
             // The final name is looked for again: a file of that name may have appeared since the offer.
             _disk->run(
                 this,
-                [part = t->partPath.value_or(QString()), local = t->localPath.value_or(QString())]() -> Result<QString> {
-                    auto final = _uniquePath(local);
+                [part = t->partPath.value_or(QString()), local = t->localPath.value_or(QString()),
+                 offered = t->name]() -> Result<QString> {
+                    // Taken since the offer: the next free name counts up from
+                    // the offered one ("x (3).pdf", not "x (2) (1).pdf").
+                    auto taken = occupied(local);
+                    if (!taken)
+                        return taken.failure();
+                    auto final = taken.value()
+                                     ? _uniquePath(QDir(QFileInfo(local).path()).filePath(offered), NameUse::download)
+                                     : Result<QString>(local);
                     if (!final)
                         return final;
                     QFile partFile(part);
@@ -327,6 +509,24 @@ void FileTransferManager::_onEnd(const FileTransferPtr& t)
                     _finish(t, TransferStatus::done, std::nullopt);
                 });
         });
+}
+
+// A running download to which nothing arrives for a minute (the agent hangs,
+// a half-open connection) fails instead of staying "running" for ever. The
+// look is made once a minute, not per chunk: each chunk only notes its time.
+void FileTransferManager::_watchDownload(const FileTransferPtr& t, Millis wait)
+{
+    std::weak_ptr<FileTransfer> weak = t;
+    t->stallTimer->start(wait, [this, weak] {
+        const FileTransferPtr late = weak.lock();
+        if (!late || late->status != TransferStatus::running || !late->sink)
+            return;
+        const std::int64_t quiet = _clock.monotonicMs() - late->lastActivityMs;
+        if (quiet < kStallLimit.count())
+            return _watchDownload(late, Millis(kStallLimit.count() - quiet));
+        _sendJson(Json{{"type", "file-cancel"}, {"tid", late->tid}});
+        _finish(late, TransferStatus::failed, QStringLiteral("udaljeni računar ne šalje podatke"));
+    });
 }
 
 void FileTransferManager::_failDownloadEnd(const FileTransferPtr& t, const QString& text)

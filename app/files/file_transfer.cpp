@@ -36,6 +36,8 @@ double FileTransfer::speed(const QDateTime& now) const
 {
     if (!startedAt)
         return 0;
+    if (progressAt && progressAt->msecsTo(now) >= kStaleSpeedMs)
+        return 0;
     const qint64 ms = startedAt->msecsTo(now);
     return ms > 0 ? double(doneBytes) * 1000.0 / double(ms) : 0.0;
 }
@@ -180,14 +182,22 @@ void FileTransferManager::_onListingResult(const Json& message)
 
 int FileTransferManager::activeCount() const
 {
-    return int(std::count_if(_transfers.begin(), _transfers.end(), [](const auto& t) { return t->isActive(); }));
+    return int(_activeById.size());
+}
+
+std::int64_t FileTransferManager::_newTid()
+{
+    while (_activeById.count(_nextTid))
+        ++_nextTid;
+    return _nextTid++;
 }
 
 FileTransferPtr FileTransferManager::_byId(std::int64_t tid) const
 {
-    for (const auto& t : _transfers)
-        if (t->tid == tid)
-            return t;
+    if (const auto it = _activeById.find(tid); it != _activeById.end())
+        return it->second;
+    if (const auto it = _newestById.find(tid); it != _newestById.end())
+        return it->second;
     return nullptr;
 }
 
@@ -214,6 +224,12 @@ void FileTransferManager::handleJson(const Json& message)
     if (!t)
         return;
 
+    // The receiver's replies (accept, ack, done) belong to an upload, the
+    // sender's end to a download; one that names a transfer of the other
+    // direction is not its own and changes nothing.
+    const bool upload = t->direction == TransferDirection::upload;
+    if ((type == "file-accept" || type == "file-ack" || type == "file-done") && !upload)
+        return;
     if (type == "file-accept") {
         if (auto p = textOf(wire::member(message, "path")))
             t->path = *p;
@@ -261,6 +277,9 @@ bool FileTransferManager::handleBinary(const QByteArray& bytes)
 
 void FileTransferManager::_insert(FileTransferPtr transfer)
 {
+    if (transfer->isActive())
+        _activeById[transfer->tid] = transfer;
+    _newestById[transfer->tid] = transfer;
     _transfers.insert(_transfers.begin(), std::move(transfer));
     _changed();
 }
@@ -290,7 +309,11 @@ void FileTransferManager::_finish(const FileTransferPtr& transfer, TransferStatu
     t.status = status;
     t.error = status == TransferStatus::done ? std::nullopt : std::move(text);
     t.offerTimer.reset();
-    _destinations.erase(t.tid);
+    t.stallTimer.reset();
+    if (const auto it = _activeById.find(t.tid); it != _activeById.end() && it->second == transfer)
+        _activeById.erase(it);
+    if (const auto it = _destinations.find(t.tid); it != _destinations.end() && !_activeById.count(t.tid))
+        _destinations.erase(it);
     _complete(t.acceptWait);
     _complete(t.ackWait);
     if (t.doneWait) {
@@ -317,6 +340,9 @@ void FileTransferManager::cancel(const FileTransferPtr& transfer)
 void FileTransferManager::clearFinished()
 {
     std::erase_if(_transfers, [](const FileTransferPtr& t) { return !t->isActive(); });
+    _newestById.clear();
+    for (auto it = _transfers.rbegin(); it != _transfers.rend(); ++it)
+        _newestById[(*it)->tid] = *it;
     _changed();
 }
 

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QFile;
@@ -57,6 +58,7 @@ struct FileTransfer {
     std::optional<QString> path;       // remote source (download) or destination folder (upload)
     bool fromAgent = false;            // started by the remote computer's user
     std::optional<QDateTime> startedAt;
+    std::optional<QDateTime> progressAt;  // when doneBytes last grew
     std::int64_t ackedBytes = 0;   // upload: highest "received" acknowledged
     std::int64_t lastAckDue = 0;   // download: "received" of the last chunk queued with an ack after its write
 
@@ -74,13 +76,19 @@ struct FileTransfer {
     bool offerTaken = false;
     // Download: time-out for the remote computer's "file-offer".
     std::unique_ptr<Timer> offerTimer;
+    // Download while running: when data last arrived or was acknowledged
+    // (monotonic ms), and the look that fails it after a minute without any.
+    std::int64_t lastActivityMs = 0;
+    std::unique_ptr<Timer> stallTimer;
 
     bool isActive() const { return ::isActive(status); }
     // 1.0 when done; doneBytes/size clamped to 0..1 when the size is known;
     // nothing otherwise (the view shows an indeterminate bar).
     std::optional<double> progress() const;
-    // Average bytes per second since startedAt; 0 before it started.
+    // Average bytes per second since startedAt; 0 before it started, and 0
+    // once nothing has moved for kStaleSpeed (a stalled transfer shows no speed).
     double speed(const QDateTime& now) const;
+    static constexpr qint64 kStaleSpeedMs = 3000;
 };
 
 using FileTransferPtr = std::shared_ptr<FileTransfer>;
@@ -168,8 +176,12 @@ public:
     void dispose();
 
     // ---- used by the download and upload paths ----
-    std::int64_t _newTid() { return _nextTid++; }
-    // The first transfer with that id, or null.
+    // The next id of the console's own count, skipping any id an active
+    // transfer holds (the agent numbers the transfers it starts itself).
+    std::int64_t _newTid();
+    // The active transfer with that id, else the newest ended one, else null.
+    // Ids are shared: an ended transfer's id may be taken again by an offer
+    // of the agent, and messages then belong to the active one.
     FileTransferPtr _byId(std::int64_t tid) const;
     // Puts a new transfer at the front of the list and notifies at once.
     void _insert(FileTransferPtr transfer);
@@ -181,9 +193,17 @@ public:
     void _changed(bool throttled = false);
 
     // ---- download naming (used by the download path; public for tests) ----
-    // `path`, or the first "<base> (n)<ext>" beside it at which nothing
+    // What a free name is looked for: a plain file, or a download, whose
+    // partial file "<name>.part" must fit and be free beside it too.
+    enum class NameUse { file, download };
+    // `path`, or the lowest "<base> (n)<ext>" beside it at which nothing
     // exists (no file, folder or link); a failed check fails with its text.
-    static Result<QString> _uniquePath(const QString& path);
+    // The name is shortened (its stem, at a character boundary) to what the
+    // file system takes. A few existence checks per call on average.
+    static Result<QString> _uniquePath(const QString& path, NameUse use = NameUse::file);
+    // `name` with its stem shortened so that it and `reserve` more units fit
+    // into one folder entry (255 bytes of UTF-8, or 255 UTF-16 units on Windows).
+    static QString _fitName(const QString& name, int reserve = 0);
     // An offered name made safe to store: its last path part only, no
     // characters Windows forbids or control characters, no trailing dots or
     // spaces, never a device name (CON, NUL, COM1 … become "_CON" …),
@@ -197,6 +217,9 @@ public:
     static constexpr Millis kAcceptLimit{60'000};
     static constexpr Millis kAckLimit{60'000};
     static constexpr Millis kDoneLimit{300'000};
+    // An upload whose link stops draining, or whose file stops yielding
+    // pieces, and a running download that receives nothing, fail after this.
+    static constexpr Millis kStallLimit{60'000};
     static constexpr std::int64_t kChunkSize = 65'536;
     static constexpr std::int64_t kWindow = 4'194'304;  // unacknowledged bytes an upload may have out
     // At most this much of this console's data waits to leave while uploads
@@ -220,6 +243,7 @@ private:
     void _onChunk(const FileTransferPtr& t, const QByteArray& bytes);
     void _onEnd(const FileTransferPtr& t);
     void _failDownloadEnd(const FileTransferPtr& t, const QString& text);
+    void _watchDownload(const FileTransferPtr& t, Millis wait);
     void _discardPart(FileTransfer& t);
     static void _deliver(PendingListing& pending, Result<RemoteListing> result);
 
@@ -228,6 +252,10 @@ private:
     DownloadDir _downloadDir;
     Clock& _clock;
     std::vector<FileTransferPtr> _transfers;
+    // Lookups by id without a scan: the active transfer of each id (at most
+    // one), and the newest transfer of each id in the list.
+    std::unordered_map<std::int64_t, FileTransferPtr> _activeById;
+    std::unordered_map<std::int64_t, FileTransferPtr> _newestById;
     std::int64_t _nextTid = 1;
     std::int64_t _nextReqId = 1;
     NextRequestId _nextRequestId;

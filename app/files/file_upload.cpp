@@ -30,7 +30,8 @@ public:
           _source(std::move(source)),
           _dest(std::move(dest)),
           _header(chunk::header(std::uint32_t(_t->tid))),
-          _timer(files._clock)
+          _timer(files._clock),
+          _stall(files._clock)
     {
     }
 
@@ -90,6 +91,8 @@ private:
         _reading = false;
         if (_stopped)
             return;
+        if (_waitingForPiece)
+            _stall.stop();
         if (piece)
             _readBytes += piece.value().size();
         _ahead = std::move(piece);
@@ -112,6 +115,10 @@ private:
             if (!_reading && (!_next || _allRead()))
                 return _endOfStream();
             _waitingForPiece = true;
+            // A read that never returns (a hung network share) ends the
+            // upload too, instead of leaving it "running" for ever.
+            _stall.start(FileTransferManager::kStallLimit,
+                         [this] { _fail(QStringLiteral("fajl se ne može pročitati: disk ne odgovara")); });
             return _readAhead();
         }
         Result<QByteArray> piece = std::move(*_ahead);
@@ -141,6 +148,12 @@ private:
             // never queued behind megabytes of file.
             if (SendPacer* pacer = _files._pacer;
                 pacer && pacer->queuedBytes() + chunk::kHeaderSize + n > FileTransferManager::kSendBudget) {
+                // A link that stops draining (the relay no longer reads, a
+                // half-open connection) fails the upload after 60 s in which
+                // no chunk could go out; each chunk sent starts the count anew.
+                if (!_stall.isActive())
+                    _stall.start(FileTransferManager::kStallLimit,
+                                 [this] { _fail(QStringLiteral("udaljeni računar ne potvrđuje prijem")); });
                 QPointer<UploadTask> self(this);
                 pacer->whenDrained([self] {
                     if (self)
@@ -153,7 +166,9 @@ private:
             bytes.append(_header);
             bytes.append(_piece.constData() + _offset, n);
             _files._sendBinary(bytes);
+            _stall.stop();
             _t->doneBytes += n;
+            _t->progressAt = _files._clock.now();
             _offset += n;
             _files._changed(true);
         }
@@ -225,6 +240,7 @@ private:
             return;
         _stopped = true;
         _timer.stop();
+        _stall.stop();
         _t->acceptWait = nullptr;
         _t->ackWait = nullptr;
         _t->doneWait = nullptr;
@@ -240,6 +256,7 @@ private:
     QString _dest;
     QByteArray _header;
     Timer _timer;  // the one wait with a limit that is running
+    Timer _stall;  // waits for the send budget or for the next piece: 60 s without progress
     UploadSource::NextPiece _next;
     QByteArray _piece;  // being sent
     std::int64_t _offset = 0;

@@ -5,6 +5,8 @@
 #include <QAbstractSocket>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace {
 
 // The TCP socket under a WebSocket: the library makes it as the WebSocket's child.
@@ -20,7 +22,7 @@ SocketPacer::SocketPacer(std::function<QWebSocket*()> socket, QObject* parent)
 {
     _poll.setSingleShot(true);
     _poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&_poll, &QTimer::timeout, this, &SocketPacer::_wakeAll);
+    QObject::connect(&_poll, &QTimer::timeout, this, &SocketPacer::_look);
 }
 
 std::int64_t SocketPacer::queuedBytes() const
@@ -45,9 +47,32 @@ void SocketPacer::whenDrained(std::function<void()> wake)
     }
     _watch(ws);
     // Bytes in Qt's buffer announce their leaving (bytesWritten); bytes in the
-    // kernel's queue do not, so those are looked at again after 1 ms.
+    // kernel's queue do not, so those are looked at again after a pause.
     if (ws->bytesToWrite() == 0 && !_poll.isActive())
-        _poll.start(1);
+        _pollKernel();
+}
+
+void SocketPacer::_pollKernel()
+{
+    _lastLook = queuedBytes();
+    _poll.start(int(_pause));
+}
+
+void SocketPacer::_look()
+{
+    ++_looks;
+    QWebSocket* ws = _socket();
+    const std::int64_t queued = ws ? queuedBytes() : 0;
+    if (!ws || queued < _lastLook || queued == 0) {
+        _pause = kFirstPause;
+        _wakeAll();
+        return;
+    }
+    // Nothing has left since the last look: the link is slow or stalled.
+    // Look less often, 1, 2, 4 … up to 64 ms, rather than every millisecond
+    // for as long as it stays stalled (the upload's own limit ends it).
+    _pause = std::min(_pause * 2, kLongestPause);
+    _poll.start(int(_pause));
 }
 
 void SocketPacer::_watch(QWebSocket* socket)
@@ -64,8 +89,9 @@ void SocketPacer::_watch(QWebSocket* socket)
         // (each mouse move is one) would put it off for as long as input flows.
         if (_watched && _watched->bytesToWrite() == 0) {
             if (!_poll.isActive())
-                _poll.start(1);
+                _pollKernel();
         } else {
+            _pause = kFirstPause;
             _wakeAll();
         }
     });

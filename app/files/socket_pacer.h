@@ -25,7 +25,14 @@ public:
     std::int64_t queuedBytes() const override;
     void whenDrained(std::function<void()> wake) override;
 
+    // Looks at the kernel's queue so far while waiting (tests).
+    int kernelLooks() const { return _looks; }
+
 private:
+    static constexpr std::int64_t kFirstPause = 1;     // ms
+    static constexpr std::int64_t kLongestPause = 64;  // ms
+    void _pollKernel();
+    void _look();
     void _watch(QWebSocket* socket);
     void _wakeAll();
 
@@ -35,6 +42,10 @@ private:
     std::vector<std::function<void()>> _waiting;
     // The kernel says nothing when its queue shrinks, so while only the
     // kernel holds bytes the budget is looked at again after a short pause.
-    // This is I/O pacing, not a time-out: it runs on real time.
+    // This is I/O pacing, not a time-out: it runs on real time. While nothing
+    // leaves the pause between looks grows, so a stalled link costs little.
     QTimer _poll;
+    std::int64_t _pause = kFirstPause;  // until the next look, ms; doubles while nothing leaves
+    std::int64_t _lastLook = 0;         // queued bytes at the previous look
+    int _looks = 0;
 };

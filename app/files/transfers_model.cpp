@@ -8,7 +8,7 @@
 TransfersModel::TransfersModel(QObject* parent) : TransfersModel(nullptr, Clock::system(), parent) {}
 
 TransfersModel::TransfersModel(FileTransferManager* files, Clock& clock, QObject* parent)
-    : QAbstractListModel(parent), _clock(clock)
+    : QAbstractListModel(parent), _clock(clock), _tick(clock)
 {
     if (files)
         setFilesObject(files);
@@ -91,6 +91,11 @@ void TransfersModel::clearFinished()
         _files->clearFinished();
 }
 
+TransfersModel::RowKey TransfersModel::_keyOf(const FileTransfer& t)
+{
+    return RowKey{t.status, t.doneBytes, t.size, t.name, t.error, t.localPath, t.path};
+}
+
 void TransfersModel::_sync()
 {
     static const std::vector<FileTransferPtr> none;
@@ -118,33 +123,58 @@ void TransfersModel::_sync()
 
     // 2. New transfers: what is left is an ordered subsequence of the list.
     const QDateTime now = _clock.now();
+    const std::int64_t nowMs = _clock.monotonicMs();
     for (size_t i = 0; i < current.size(); ++i) {
         if (i < _rows.size() && _rows[i].transfer == current[i])
             continue;
         const int at = int(i);
         beginInsertRows(QModelIndex(), at, at);
-        _rows.insert(_rows.begin() + at, Row{current[i], transferTileTexts(*current[i], now)});
+        ++_formats;
+        _rows.insert(_rows.begin() + at,
+                     Row{current[i], transferTileTexts(*current[i], now), _keyOf(*current[i]), nowMs});
         endInsertRows();
     }
 
-    // 3. Rows whose texts changed (status, byte counts, speed).
+    // 3. Rows whose texts changed (status, byte counts, speed). Only rows
+    // whose fields changed are formatted again, and running ones once a
+    // second for their speed: a notification costs the changed rows, not
+    // the whole list.
     int runStart = -1;
+    bool running = false;
     const auto flush = [&](int endExclusive) {
         if (runStart >= 0)
             emit dataChanged(index(runStart), index(endExclusive - 1));
         runStart = -1;
     };
     for (int r = 0; r < int(_rows.size()); ++r) {
-        TransferTileTexts texts = transferTileTexts(*_rows[size_t(r)].transfer, now);
-        if (texts == _rows[size_t(r)].texts) {
+        Row& row = _rows[size_t(r)];
+        const FileTransfer& t = *row.transfer;
+        const bool isRunning = t.status == TransferStatus::running;
+        running = running || isRunning;
+        if (t.status == row.key.status && t.doneBytes == row.key.doneBytes && !(isRunning && nowMs - row.formattedAt >= 1000)) {
+            RowKey key = _keyOf(t);
+            if (key == row.key) {
+                flush(r);
+                continue;
+            }
+        }
+        row.key = _keyOf(t);
+        row.formattedAt = nowMs;
+        ++_formats;
+        TransferTileTexts texts = transferTileTexts(t, now);
+        if (texts == row.texts) {
             flush(r);
             continue;
         }
-        _rows[size_t(r)].texts = std::move(texts);
+        row.texts = std::move(texts);
         if (runStart < 0)
             runStart = r;
     }
     flush(int(_rows.size()));
+    if (running && !_tick.isActive())
+        _tick.startPeriodic(Millis(1000), [this] { _sync(); });
+    else if (!running)
+        _tick.stop();
 
     if (before != int(_rows.size()) || finishedBefore != hasFinished())
         emit countChanged();

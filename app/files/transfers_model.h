@@ -62,13 +62,36 @@ signals:
     void countChanged();
 
 private:
+    // What the texts of a row are made from, apart from the time: a row
+    // whose key is unchanged is not formatted again (a running one at most
+    // once a second, for its speed).
+    struct RowKey {
+        TransferStatus status = TransferStatus::waiting;
+        std::int64_t doneBytes = 0;
+        std::int64_t size = 0;
+        QString name;
+        std::optional<QString> error, localPath, path;
+        bool operator==(const RowKey&) const = default;
+    };
     struct Row {
         FileTransferPtr transfer;
         TransferTileTexts texts;
+        RowKey key;
+        std::int64_t formattedAt = 0;  // monotonic ms
     };
+    static RowKey _keyOf(const FileTransfer& t);
     void _sync();
 
+public:
+    // Rows formatted so far (tests: a notification formats only what changed).
+    int formatCount() const { return _formats; }
+
+private:
     Clock& _clock;
+    // While a transfer runs its speed is shown afresh each second, also when
+    // nothing arrives (it then falls to nothing instead of freezing).
+    Timer _tick;
+    int _formats = 0;
     QPointer<FileTransferManager> _files;
     QMetaObject::Connection _subscription;
     std::vector<Row> _rows;

@@ -271,7 +271,11 @@ private slots:
         e.offer(later->tid, "Računi.zip", 22);
         QVERIFY(QTest::qWaitFor([&] { return later->status == TransferStatus::running; }, 10'000));
         QCOMPARE(later->name, QStringLiteral("Računi.zip"));
-        e.clock.advance(Millis(700'000));
+        // Data keeps coming (a running download that gets nothing fails after a minute).
+        for (int i = 0; i < 14; ++i) {
+            e.clock.advance(Millis(50'000));
+            e.chunks(later->tid, "x");
+        }
         QCOMPARE(later->status, TransferStatus::running);
         e.files.cancel(later);
         QVERIFY(e.settle(later));
@@ -296,14 +300,132 @@ private slots:
                  QStringLiteral(R"({"type":"file-error","tid":77,"error":"nepoznat prenos"})"));
         // A second offer for a running download changes nothing.
         const int before = int(e.sent.size());
-        e.offer(1000000, "drugo.png", 99, true);
+        e.offer(1000000, "drugo.png", 99);
         QTest::qWait(20);
         QCOMPARE(theirs->name, QStringLiteral("Snimak ekrana.png"));
         QCOMPARE(theirs->size, 3);
         QCOMPARE(int(e.sent.size()), before);
+        // Marked as the remote user's, it is refused (its id is taken) and
+        // the running download goes on untouched.
+        e.offer(1000000, "drugo.png", 99, true);
+        QTest::qWait(20);
+        QCOMPARE(theirs->name, QStringLiteral("Snimak ekrana.png"));
+        QCOMPARE(theirs->size, 3);
+        QCOMPARE(theirs->status, TransferStatus::running);
+        QCOMPARE(e.sent.last()["type"], "file-error");
         e.files.abortAll(QStringLiteral("veza je prekinuta"));
         QVERIFY(e.settle(theirs));
         QVERIFY(e.settle(mine));
+    }
+
+    // Ids are shared between the console's count and the agent's. An offer
+    // of the remote user whose id an active transfer holds is refused and
+    // shown as a failed incoming file; one whose id only ended transfers hold
+    // is a new download; the transfer already there is left as it was.
+    void agentOffersWithIdsTheConsoleHas_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("running upload") << "running upload" << false;
+        QTest::newRow("waiting download") << "waiting download" << false;
+        QTest::newRow("finished download") << "finished download" << true;
+        QTest::newRow("cancelled upload") << "cancelled upload" << true;
+    }
+
+    void agentOffersWithIdsTheConsoleHas()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, accepted);
+        Engine e;
+        FileTransferPtr mine;
+        if (holder == "running upload" || holder == "cancelled upload") {
+            UploadSource source;
+            source.name = QStringLiteral("gore.txt");
+            source.size = 3;
+            source.open = [] {
+                return UploadSource::NextPiece([] { return Result<QByteArray>(QByteArray("abc")); });
+            };
+            mine = e.files.upload(source, QStringLiteral("C:\\"));
+            if (holder == "running upload") {
+                e.files.handleJson(Json{{"type", "file-accept"}, {"tid", mine->tid}});
+                QCOMPARE(mine->status, TransferStatus::running);
+            } else {
+                e.files.cancel(mine);
+            }
+        } else if (holder == "waiting download") {
+            mine = e.files.download(RemoteEntry{"a.txt", "C:\\a.txt", false, "file", 3, {}}, e.chosen);
+        } else {
+            mine = e.running("a.txt", 3);
+            e.chunks(mine->tid, "abc");
+            e.end(mine->tid);
+            QVERIFY(e.settle(mine));
+            QCOMPARE(mine->status, TransferStatus::done);
+        }
+        const TransferStatus before = mine->status;
+        const QString mineName = mine->name;
+        e.sent.clear();
+        e.offer(mine->tid, "od korisnika.txt", 4, true);
+        QCOMPARE(e.files.transfers().size(), 2u);
+        const FileTransferPtr theirs = e.files.transfers().front();
+        QVERIFY(theirs != mine);
+        QCOMPARE(theirs->name, QStringLiteral("od korisnika.txt"));
+        QVERIFY(theirs->fromAgent);
+        QCOMPARE(mine->status, before);
+        QCOMPARE(mine->name, mineName);
+        if (!accepted) {
+            QCOMPARE(theirs->status, TransferStatus::failed);
+            QCOMPARE(theirs->error, std::optional<QString>(QStringLiteral("prenos sa istim brojem je već u toku")));
+            QCOMPARE(QString::fromStdString(e.sent.last().dump()),
+                     QStringLiteral(R"({"type":"file-error","tid":1,"error":"prenos sa istim brojem je već u toku"})"));
+            QSignalSpy finished(&e.files, &FileTransferManager::finished);
+            QVERIFY(finished.wait(1000));
+            QCOMPARE(finished.first().first().value<FileTransferPtr>(), theirs);
+            if (holder == "waiting download") {
+                // The console's own download still takes its offer.
+                e.offer(mine->tid, "a.txt", 3);
+                QVERIFY(QTest::qWaitFor([&] { return mine->status == TransferStatus::running; }, 10'000));
+                e.chunks(mine->tid, "abc");
+                e.end(mine->tid);
+                QVERIFY(e.settle(mine));
+                QCOMPARE(mine->status, TransferStatus::done);
+            }
+            return;
+        }
+        // Accepted: messages and chunks of that id now reach the new download.
+        QVERIFY(QTest::qWaitFor([&] { return theirs->status == TransferStatus::running; }, 10'000));
+        QCOMPARE(e.sentOfType("file-accept").size(), 1);
+        e.chunks(theirs->tid, "wxyz");
+        e.end(theirs->tid);
+        QVERIFY(e.settle(theirs));
+        QCOMPARE(theirs->status, TransferStatus::done);
+        QCOMPARE(contentOf(*theirs->localPath), QByteArray("wxyz"));
+        QCOMPARE(mine->status, before);
+        // The console's next transfer does not take an id an active agent transfer holds.
+        e.offer(mine->tid + 1, "drugi.txt", 1, true);
+        const auto next = e.files.download(RemoteEntry{"b.txt", "C:\\b.txt", false, "file", 1, {}});
+        QVERIFY(next->tid != mine->tid + 1);
+        e.files.abortAll(QStringLiteral("veza je prekinuta"));
+        for (const auto& t : e.files.transfers())
+            QVERIFY(e.settle(t));
+    }
+
+    // A running download to which nothing arrives fails after a minute of
+    // silence (seen: stuck at "5,31 MB / 8,00 MB" for minutes); each chunk
+    // starts the minute anew.
+    void aSilentDownloadFails()
+    {
+        Engine e;
+        const auto t = e.running("a.bin", 300000);
+        e.clock.advance(Millis(30'000));
+        e.chunks(t->tid, bytesOf(65536));
+        e.clock.advance(Millis(59'999));
+        QCOMPARE(t->status, TransferStatus::running);
+        e.clock.advance(Millis(1));
+        QCOMPARE(t->status, TransferStatus::failed);
+        QCOMPARE(t->error, std::optional<QString>(QStringLiteral("udaljeni računar ne šalje podatke")));
+        QCOMPARE(e.sent.last()["type"], "file-cancel");
+        QVERIFY(e.settle(t));
+        QCOMPARE(e.filesOnDisk(), QStringList());
     }
 
     void targetFolderThatCannotBeMade()
@@ -356,9 +478,115 @@ private slots:
         e.chunks(t->tid, "abc");
         e.end(t->tid);
         QVERIFY(e.settle(t));
-        // The free name is looked for from the name given at the offer.
-        QCOMPARE(t->localPath, std::optional(dir.filePath("x (2) (1).pdf")));
-        QCOMPARE(contentOf(dir.filePath("x (2) (1).pdf")), QByteArray("abc"));
+        // The free name counts up from the name given at the offer.
+        QCOMPARE(t->localPath, std::optional(dir.filePath("x (3).pdf")));
+        QCOMPARE(contentOf(dir.filePath("x (3).pdf")), QByteArray("abc"));
+    }
+
+    // Names count up as users expect, also while other downloads of the
+    // same name still have only their partial files.
+    void namesCountUp()
+    {
+        Engine e;
+        const QDir dir(e.downloads);
+        QVERIFY(QDir().mkpath(e.downloads));
+        for (const char* name : {"fajl", "fajl (1)"})
+            QVERIFY(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
+        e.offer(500, "   ", 1, true);  // nothing left of the name: "fajl"
+        e.offer(501, "fajl", 1, true);
+        const auto second = e.files.transfers().at(0);
+        const auto first = e.files.transfers().at(1);
+        QVERIFY(QTest::qWaitFor([&] { return first->isActive() && first->sink && second->sink; }, 10'000));
+        QCOMPARE(first->partPath, std::optional(dir.filePath("fajl (2).part")));
+        QCOMPARE(second->partPath, std::optional(dir.filePath("fajl (3).part")));
+        // The second ends first: each keeps the name chosen at its offer.
+        e.chunks(501, "b");
+        e.end(501);
+        QVERIFY(e.settle(second));
+        e.chunks(500, "a");
+        e.end(500);
+        QVERIFY(e.settle(first));
+        QCOMPARE(first->localPath, std::optional(dir.filePath("fajl (2)")));
+        QCOMPARE(second->localPath, std::optional(dir.filePath("fajl (3)")));
+        QCOMPARE(contentOf(dir.filePath("fajl (2)")), QByteArray("a"));
+    }
+
+    // A flood of same-named files: each new name costs a few existence
+    // checks, not a walk over all earlier names (counted through the hint
+    // the search keeps; the names stay the lowest free ones).
+    void manySameNamedFiles()
+    {
+        QTemporaryDir tmp;
+        const QDir dir(tmp.path());
+        for (int i = 0; i < 300; ++i) {
+            const auto path = FileTransferManager::_uniquePath(dir.filePath("izvestaj.pdf"));
+            QVERIFY(path);
+            QCOMPARE(path.value(), dir.filePath(i == 0 ? QStringLiteral("izvestaj.pdf")
+                                                       : QStringLiteral("izvestaj (%1).pdf").arg(i)));
+            QVERIFY(QFile(path.value()).open(QIODevice::WriteOnly));
+        }
+    }
+
+    // Every offered name can be saved: a name the file system would refuse
+    // (255 bytes for one name; with ".part" even 251 are too many) loses the
+    // end of its stem, at a character boundary, and keeps its extension.
+    void longNames_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("second");  // the same name offered again
+        QTest::addColumn<bool>("fromAgent");
+        const QString a246 = QString(246, QLatin1Char('a'));
+        const QString a242 = QString(242, QLatin1Char('a'));
+        const QString zhe = QStringLiteral("ж");
+        const QString smile = QStringLiteral("😀");
+        QTest::newRow("ascii 250, fits") << a246 + ".txt" << a246 + ".txt" << a242 + " (1).txt" << false;
+        QTest::newRow("ascii 251") << QString(247, 'a') + ".txt" << a246 + ".txt" << a242 + " (1).txt" << false;
+        QTest::newRow("ascii 255") << QString(251, 'a') + ".txt" << a246 + ".txt" << a242 + " (1).txt" << false;
+        QTest::newRow("ascii 300 from the remote user")
+            << QString(296, 'a') + ".txt" << a246 + ".txt" << a242 + " (1).txt" << true;
+        QTest::newRow("cyrillic") << zhe.repeated(200) + ".pdf" << zhe.repeated(123) + ".pdf"
+                                  << zhe.repeated(121) + " (1).pdf" << false;
+        QTest::newRow("emoji") << smile.repeated(100) + ".png" << smile.repeated(61) + ".png"
+                               << smile.repeated(60) + " (1).png" << true;
+        QTest::newRow("no extension") << QString(300, 'b') << QString(250, 'b') << QString(246, 'b') + " (1)" << false;
+        QTest::newRow("odd byte at the cut") << "a" + zhe.repeated(200) << "a" + zhe.repeated(124)
+                                             << "a" + zhe.repeated(122) + " (1)" << false;
+        QTest::newRow("cut before spaces and dots")
+            << QString(240, 'c') + ". . . . . . . . " + QString(40, 'd') + ".doc" << QString(240, 'c') + ".doc"
+            << QString(240, 'c') + " (1).doc" << false;
+    }
+
+    void longNames()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the table counts UTF-8 bytes; Windows counts UTF-16 units");
+#endif
+        QFETCH(QString, offered);
+        QFETCH(QString, stored);
+        QFETCH(QString, second);
+        QFETCH(bool, fromAgent);
+        Engine e;
+        const QDir dir(fromAgent ? e.downloads : e.chosen);
+        for (int round = 0; round < 2; ++round) {
+            FileTransferPtr t;
+            if (fromAgent) {
+                e.offer(1000 + round, offered, 3, true);
+                t = e.files.transfers().front();
+                QVERIFY(QTest::qWaitFor([&] { return t->status != TransferStatus::waiting; }, 10'000));
+            } else {
+                t = e.running(offered, 3);
+            }
+            QVERIFY2(t->status == TransferStatus::running, qPrintable(t->error.value_or("?")));
+            QVERIFY(QFileInfo::exists(*t->partPath));
+            e.chunks(t->tid, "xyz");
+            e.end(t->tid);
+            QVERIFY(e.settle(t));
+            QVERIFY2(t->status == TransferStatus::done, qPrintable(t->error.value_or("?")));
+            QCOMPARE(t->localPath, std::optional(dir.filePath(round == 0 ? stored : second)));
+            QCOMPARE(contentOf(*t->localPath), QByteArray("xyz"));
+            QCOMPARE(t->name, FileTransferManager::_safeName(offered));  // shown as offered
+        }
     }
 
     void safeNames_data()

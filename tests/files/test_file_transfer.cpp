@@ -107,6 +107,57 @@ private slots:
         QVERIFY(e.sent.isEmpty());
     }
 
+    // A reply whose tid or reqId belongs to another transfer or request, or
+    // to a reply of the other direction, is ignored without effect on the others.
+    void repliesThatDoNotMatch_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("after");
+        const QString same = QStringLiteral("u:waiting,C:/cilj,0,-|d:running,C:/izvor,0|l5:-|l6:-");
+        QTest::newRow("accept for a download") << R"({"type":"file-accept","tid":2,"path":"X"})" << same;
+        QTest::newRow("ack for a download") << R"({"type":"file-ack","tid":2,"received":99})" << same;
+        QTest::newRow("done for a download") << R"({"type":"file-done","tid":2,"path":"X"})" << same;
+        QTest::newRow("end for an upload") << R"({"type":"file-end","tid":1})" << same;
+        QTest::newRow("accept for no transfer") << R"({"type":"file-accept","tid":3})" << same;
+        QTest::newRow("listing of no request") << R"({"type":"fs-list-result","reqId":7,"path":"","entries":[]})" << same;
+        QTest::newRow("listing with a tid, no reqId") << R"({"type":"fs-list-result","tid":5,"path":"","entries":[]})" << same;
+        QTest::newRow("listing of the other request")
+            << R"({"type":"fs-list-result","reqId":6,"path":"D:","entries":[]})"
+            << "u:waiting,C:/cilj,0,-|d:running,C:/izvor,0|l5:-|l6:D:";
+        QTest::newRow("accept of the upload") << R"({"type":"file-accept","tid":1,"path":"C:/drugi"})"
+                                              << "u:waiting,C:/drugi,0,accepted|d:running,C:/izvor,0|l5:-|l6:-";
+    }
+
+    void repliesThatDoNotMatch()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, after);
+        Engine e;
+        std::int64_t reqId = 5;
+        e.files.setRequestNumbers([&] { return reqId++; });
+        const auto up = e.add(1, TransferStatus::waiting);
+        up->path = QStringLiteral("C:/cilj");
+        bool accepted = false;
+        up->acceptWait = [&] { accepted = true; };
+        const auto down = e.add(2, TransferStatus::running, TransferDirection::download);
+        down->path = QStringLiteral("C:/izvor");
+        QString l5 = "-", l6 = "-";
+        e.files.list(QStringLiteral("C:"), &e.files, [&](Result<RemoteListing> r) { l5 = r ? r.value().path : "err"; });
+        e.files.list(QStringLiteral("D:"), &e.files, [&](Result<RemoteListing> r) { l6 = r ? r.value().path : "err"; });
+        e.files.handleJson(wire::decodeObject(message.toUtf8()).value());
+        QCoreApplication::processEvents();
+        const auto statusText = [](const FileTransfer& t) {
+            return t.status == TransferStatus::waiting ? QStringLiteral("waiting")
+                   : t.status == TransferStatus::running ? QStringLiteral("running") : QStringLiteral("ended");
+        };
+        const QString state = QStringLiteral("u:%1,%2,%3,%4|d:%5,%6,%7|l5:%8|l6:%9")
+                                  .arg(statusText(*up), up->path.value_or("?"), QString::number(up->ackedBytes),
+                                       accepted ? "accepted" : "-", statusText(*down), down->path.value_or("?"),
+                                       QString::number(down->ackedBytes), l5, l6);
+        QCOMPARE(state, after);
+        QCOMPARE(e.files.pendingListingCount(), l6 == "-" ? 2 : 1);
+    }
+
     void remoteErrorAndCancelEndTransfers_data()
     {
         QTest::addColumn<QString>("type");

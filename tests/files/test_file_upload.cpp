@@ -354,6 +354,54 @@ private slots:
         QVERIFY2(pacer.worst <= FileTransferManager::kSendBudget, qPrintable(QString::number(pacer.worst)));
     }
 
+    // A link that stops draining (the relay stops reading, a half-open
+    // connection) must not leave the upload "running" for ever: 60 s in which
+    // no chunk could go out fail it; every chunk that goes out restarts the count.
+    void aStalledLinkFailsTheUpload()
+    {
+        Engine e;
+        FakePacer pacer;
+        e.pacer = &pacer;
+        e.files.setPacer(&pacer);
+        const QByteArray data = bytesOf(1024 * 1024);
+        const auto t = e.files.upload(memorySource("a", data.size(), data, 100000), QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return !pacer.waiting.empty(); }, 10'000));
+        e.clock.advance(Millis(59'000));
+        const int before = int(e.chunks.size());
+        pacer.drain();  // some of it leaves: progress
+        QVERIFY(QTest::qWaitFor([&] { return !pacer.waiting.empty() && e.chunks.size() > before; }, 10'000));
+        e.clock.advance(Millis(59'999));
+        QCOMPARE(t->status, TransferStatus::running);
+        e.clock.advance(Millis(1));
+        QCOMPARE(t->status, TransferStatus::failed);
+        QCOMPARE(t->error, std::optional<QString>(QStringLiteral("udaljeni računar ne potvrđuje prijem")));
+        QCOMPARE(e.types().last(), QStringLiteral("file-cancel"));
+        const int sentChunks = int(e.chunks.size());
+        pacer.drain();  // a late wake-up sends nothing
+        QTest::qWait(20);
+        QCOMPARE(int(e.chunks.size()), sentChunks);
+    }
+
+    // A read that never returns (a hung network share) fails the upload after 60 s.
+    void aHungReadFailsTheUpload()
+    {
+        Engine e;
+        HeldSource src;
+        src.data = bytesOf(300000);
+        src.holdFrom = 2;
+        const auto t = e.files.upload(src.source(), QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        QVERIFY(QTest::qWaitFor([&] { return e.payloadBytes() == 100000 && *src.reads == 2; }, 10'000));
+        QTest::qWait(20);
+        e.clock.advance(Millis(59'999));
+        QCOMPARE(t->status, TransferStatus::running);
+        e.clock.advance(Millis(1));
+        QCOMPARE(t->status, TransferStatus::failed);
+        QCOMPARE(t->error, std::optional<QString>(QStringLiteral("fajl se ne može pročitati: disk ne odgovara")));
+        QCOMPARE(e.types().count("file-cancel"), 1);
+    }
+
     // The next piece is read while the current one goes out, never more:
     // an upload holds at most two pieces, however slow the connection.
     void readsOnePieceAhead()

@@ -296,6 +296,41 @@ private slots:
         (void)c;
     }
 
+    // A notification formats only the rows whose transfer changed, not
+    // every row of the list (a flood of offers stays linear), and the speed
+    // of a running transfer that receives nothing falls to nothing instead
+    // of freezing at its last value.
+    void modelFormatsOnlyChangedRowsAndSpeedFalls()
+    {
+        Engine e;
+        std::vector<FileTransferPtr> all;
+        for (int i = 0; i < 50; ++i)
+            all.push_back(e.add(TransferDirection::download, TransferStatus::waiting, QStringLiteral("f%1").arg(i)));
+        QCOMPARE(e.model.formatCount(), 50);  // one per inserted row
+        e.files._finish(all[10], TransferStatus::failed, QStringLiteral("x"));
+        QCOMPARE(e.model.formatCount(), 51);
+
+        const FileTransferPtr t = all[20];
+        t->size = 8 * 1024 * 1024;
+        e.files._setRunning(*t);
+        QCOMPARE(e.model.formatCount(), 52);
+        const int row = 49 - 20;
+        for (int step = 0; step < 5; ++step) {
+            e.clock.advance(Millis(500));
+            t->doneBytes += 512 * 1024;
+            t->progressAt = e.clock.now();
+            e.files._changed(true);
+            e.clock.advance(FileTransferManager::kNotifyThrottle);
+        }
+        const QString moving = e.model.data(e.model.index(row), TransfersModel::StatusLineRole).toString();
+        QVERIFY2(moving.contains(u"/s"), qPrintable(moving));
+        QVERIFY2(e.model.formatCount() < 52 + 12, qPrintable(QString::number(e.model.formatCount())));
+        // Nothing arrives any more: the row shows no speed after a few seconds.
+        e.clock.advance(Millis(FileTransfer::kStaleSpeedMs + 1000));
+        const QString stalled = e.model.data(e.model.index(row), TransfersModel::StatusLineRole).toString();
+        QCOMPARE(stalled, QStringLiteral("2,50 MB / 8,00 MB"));
+    }
+
     void modelCancelGoesThroughTheEngine()
     {
         Engine e;

@@ -145,6 +145,29 @@ private slots:
         QVERIFY(woken);
     }
 
+    // While the kernel holds bytes that do not leave (the peer stopped
+    // reading), the pacer looks at the queue less and less often instead of
+    // every millisecond, and wakes nobody.
+    void aStalledKernelQueueIsLookedAtLessOften()
+    {
+        QWebSocket client;
+        StuckPeer peer;
+        QVERIFY(peer.connect(client));
+        SocketPacer pacer([&] { return &client; });
+        client.sendBinaryMessage(QByteArray(64 * 1024, 'x'));
+        QVERIFY(QTest::qWaitFor([&] { return client.bytesToWrite() == 0; }, 10'000));
+#ifdef Q_OS_LINUX
+        QVERIFY(pacer.queuedBytes() > 0);
+        bool woken = false;
+        pacer.whenDrained([&] { woken = true; });
+        QTest::qWait(1'000);
+        QVERIFY(!woken);
+        // 1, 2, 4 … 64 ms, then every 64 ms: about 20 looks in a second, not 1,000.
+        QVERIFY2(pacer.kernelLooks() <= 30, qPrintable(QString::number(pacer.kernelLooks())));
+        QVERIFY(pacer.kernelLooks() >= 5);
+#endif
+    }
+
     void withoutASocketWakesInTheNextTurn()
     {
         SocketPacer pacer([] { return nullptr; });
