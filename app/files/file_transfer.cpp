@@ -182,7 +182,7 @@ void FileTransferManager::_onListingResult(const Json& message)
 
 int FileTransferManager::activeCount() const
 {
-    return int(_activeById.size());
+    return int(std::count_if(_transfers.begin(), _transfers.end(), [](const auto& t) { return t->isActive(); }));
 }
 
 std::int64_t FileTransferManager::_newTid()
