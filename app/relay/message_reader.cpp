@@ -7,18 +7,11 @@
 namespace {
 
 // The previous record of the same device, if any: usually at the same place.
-const Device* previousOf(const Device& d, std::size_t at, const std::vector<Device>& previous,
-                         QHash<QString, std::size_t>& index)
+const Device* previousOf(const Device& d, std::size_t at, const DeviceTable& previous)
 {
-    if (at < previous.size() && previous[at].id == d.id)
-        return &previous[at];
-    if (index.isEmpty()) {
-        index.reserve(qsizetype(previous.size()));
-        for (std::size_t k = 0; k < previous.size(); ++k)
-            index.insert(previous[k].id, k);
-    }
-    const auto it = index.constFind(d.id);
-    return it == index.cend() ? nullptr : &previous[*it];
+    if (at < previous.devices.size() && previous.devices[at].id == d.id)
+        return &previous.devices[at];
+    return previous.find(d.id);
 }
 
 template <typename Text>
@@ -52,22 +45,26 @@ DeviceList readDevices(const Json& message, MessageReader::ListMemory& memory)
     const Json* agents = wire::member(message, "agents");
     if (!agents || !agents->is_array())
         return nullptr;
-    auto devices = std::make_shared<std::vector<Device>>();
-    devices->reserve(agents->size());
+    auto table = std::make_shared<DeviceTable>();
+    std::vector<Device>& devices = table->devices;
+    devices.reserve(agents->size());
+    table->byId.reserve(qsizetype(agents->size()));
     memory.times.beginList();
-    static const std::vector<Device> none;
-    const std::vector<Device>& previous = memory.previous ? *memory.previous : none;
-    QHash<QString, std::size_t> index;
+    static const DeviceTable none;
+    const DeviceTable& previous = memory.previous ? *memory.previous : none;
     for (const Json& element : *agents) {
         auto device = Device::fromJson(element, nullptr, &memory.times);
         if (!device)
             return nullptr;
-        if (const Device* p = previousOf(*device, devices->size(), previous, index))
+        if (const Device* p = previousOf(*device, devices.size(), previous))
             shareTexts(*device, *p);
-        devices->push_back(std::move(*device));
+        // A repeated id finds its first record, as a scan of the list would.
+        if (!table->byId.contains(device->id))
+            table->byId.insert(device->id, devices.size());
+        devices.push_back(std::move(*device));
     }
-    memory.previous = devices;
-    return devices;
+    memory.previous = table;
+    return table;
 }
 
 MessageReader::Message readText(const QString& text, MessageReader::ListMemory& memory)

@@ -13,6 +13,7 @@
 #include "core/worker_thread.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -22,9 +23,21 @@
 #include <optional>
 #include <vector>
 
-// A device list as read: shared by the connection, which shows it, and the
-// reader, which reads the next list against it.
-using DeviceList = std::shared_ptr<const std::vector<Device>>;
+// A device list as read, with its index by id (made on the reading thread):
+// shared by the connection, which shows it, the reader, which reads the next
+// list against it, and the readings of history replies, which join their
+// records to it off the UI thread.
+struct DeviceTable {
+    std::vector<Device> devices;
+    QHash<QString, std::size_t> byId;  // position in `devices`
+    // The device with this id, else null: one hash look-up.
+    const Device* find(const QString& id) const
+    {
+        const auto it = byId.constFind(id);
+        return it == byId.cend() ? nullptr : &devices[*it];
+    }
+};
+using DeviceList = std::shared_ptr<const DeviceTable>;
 
 class MessageReader {
 public:

@@ -72,7 +72,7 @@ RelayClient::~RelayClient()
 const std::vector<Device>& RelayClient::devices() const
 {
     static const std::vector<Device> none;
-    return _devices ? *_devices : none;
+    return _devices ? _devices->devices : none;
 }
 
 int RelayClient::onlineCount() const

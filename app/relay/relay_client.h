@@ -91,7 +91,11 @@ public:
     Q_INVOKABLE void endSession();
     // Sends {"type":"input", ...payload} while a session and a socket exist.
     void sendInput(const Json& payload);
+    // One look-up in the list's index.
     const Device* deviceById(const QString& id) const;
+    // The device list with its index, shared: history replies are joined to
+    // it off the UI thread. None before the first list.
+    const DeviceList& deviceTable() const { return _devices; }
 
     // Sends a request and waits for the reply with its reqId (15 s limit).
     // The result is delivered in a later turn of the event loop, and only
@@ -153,6 +157,11 @@ private:
 
     struct Pending;
     void _deliver(Pending& pending, Result<Json> result);
+    // Reads a reply with `read` on the reply-reading thread, then hands the
+    // result to `callback` on this thread (while `context` lives).
+    template <typename T, typename Read>
+    void _readReply(Result<Json> reply, QPointer<QObject> context, bool hasContext, Read read,
+                    ResultCallback<T> callback);
 
     Clock& _clock;
     RelayState _state = RelayState::disconnected;
@@ -178,5 +187,7 @@ private:
     Timer _openTimer;
     std::function<void()> _openDone;
     bool _disposed = false;
+    // Reads history replies into records joined to the device list.
+    WorkerThread _replyReading{QStringLiteral("reply reading")};
     MessageReader _reader{this, [this](MessageReader::Message& m) { _onMessage(m); }};
 };

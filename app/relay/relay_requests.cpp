@@ -57,6 +57,65 @@ void RelayClient::_request(Json object, QObject* context, ResultCallback<Json> c
 
 void RelayClient::refreshList() { _send(Json{{"type", "list"}}); }
 
+namespace {
+
+// A "sessions" reply as records, each with its device's current title (and
+// client when the record has none), newest first. Runs on the reading thread.
+Result<std::vector<SessionRecord>> readSessions(const Json& reply, const DeviceTable* devices)
+{
+    const Json* sessions = wire::member(reply, "sessions");
+    if (!sessions || !sessions->is_array())
+        return Failure::format(QStringLiteral("odgovor servera nema listu \"sessions\""));
+    std::vector<SessionRecord> records;
+    records.reserve(sessions->size());
+    for (const Json& element : *sessions) {
+        QString error;
+        auto record = SessionRecord::fromJson(element, &error);
+        if (!record)
+            return Failure::format(error);
+        records.push_back(record->withDevice(devices ? devices->find(record->deviceId) : nullptr));
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const SessionRecord& a, const SessionRecord& b) { return a.start > b.start; });
+    return records;
+}
+
+Result<std::vector<RelayEvent>> readEvents(const Json& reply)
+{
+    const Json* events = wire::member(reply, "events");
+    if (!events || !events->is_array())
+        return Failure::format(QStringLiteral("odgovor servera nema listu \"events\""));
+    std::vector<RelayEvent> records;
+    records.reserve(events->size());
+    for (const Json& element : *events) {
+        QString error;
+        auto record = RelayEvent::fromJson(element, &error);
+        if (!record)
+            return Failure::format(error);
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+}  // namespace
+
+template <typename T, typename Read>
+void RelayClient::_readReply(Result<Json> reply, QPointer<QObject> context, bool hasContext, Read read,
+                             ResultCallback<T> callback)
+{
+    if (!reply)
+        return callback(reply.failure());
+    // The reply is read, joined and freed on the reading thread; the records
+    // come back to the asker only while it lives.
+    _replyReading.run(
+        this, [json = reply.take(), read = std::move(read)]() mutable { return Result<T>(read(json)); },
+        [context, hasContext, callback = std::move(callback)](Result<T> records) {
+            if (hasContext && !context)
+                return;
+            callback(std::move(records));
+        });
+}
+
 void RelayClient::fetchSessions(std::optional<QString> deviceId, std::optional<QDateTime> from,
                                 std::optional<QDateTime> to, QObject* context,
                                 ResultCallback<std::vector<SessionRecord>> callback)
@@ -70,27 +129,18 @@ void RelayClient::fetchSessions(std::optional<QString> deviceId, std::optional<Q
     if (deviceId)
         request["deviceId"] = wire::fromQString(*deviceId);
     QPointer<RelayClient> self(this);
-    _request(std::move(request), context, [self, callback = std::move(callback)](Result<Json> reply) {
-        if (!reply)
-            return callback(reply.failure());
-        const Json* sessions = wire::member(reply.value(), "sessions");
-        if (!sessions || !sessions->is_array())
-            return callback(Failure::format(QStringLiteral("odgovor servera nema listu \"sessions\"")));
-        std::vector<SessionRecord> records;
-        records.reserve(sessions->size());
-        for (const Json& element : *sessions) {
-            QString error;
-            auto record = SessionRecord::fromJson(element, &error);
-            if (!record)
-                return callback(Failure::format(error));
-            // The device's current title, and its client when the record has none.
-            const Device* device = self ? self->deviceById(record->deviceId) : nullptr;
-            records.push_back(record->withDevice(device));
-        }
-        std::stable_sort(records.begin(), records.end(),
-                         [](const SessionRecord& a, const SessionRecord& b) { return a.start > b.start; });
-        callback(std::move(records));
-    });
+    QPointer<QObject> asker(context);
+    const bool hasContext = context != nullptr;
+    _request(std::move(request), context,
+             [self, asker, hasContext, callback = std::move(callback)](Result<Json> reply) mutable {
+                 if (!self)
+                     return;
+                 // The list as it is when the reply arrives, shared with the reading.
+                 self->_readReply<std::vector<SessionRecord>>(
+                     std::move(reply), asker, hasContext,
+                     [devices = self->_devices](const Json& json) { return readSessions(json, devices.get()); },
+                     std::move(callback));
+             });
 }
 
 void RelayClient::fetchEvents(int limit, std::optional<QString> deviceId, QObject* context,
@@ -101,23 +151,17 @@ void RelayClient::fetchEvents(int limit, std::optional<QString> deviceId, QObjec
     if (deviceId)
         request["deviceId"] = wire::fromQString(*deviceId);
     request["limit"] = limit;
-    _request(std::move(request), context, [callback = std::move(callback)](Result<Json> reply) {
-        if (!reply)
-            return callback(reply.failure());
-        const Json* events = wire::member(reply.value(), "events");
-        if (!events || !events->is_array())
-            return callback(Failure::format(QStringLiteral("odgovor servera nema listu \"events\"")));
-        std::vector<RelayEvent> records;
-        records.reserve(events->size());
-        for (const Json& element : *events) {
-            QString error;
-            auto record = RelayEvent::fromJson(element, &error);
-            if (!record)
-                return callback(Failure::format(error));
-            records.push_back(std::move(*record));
-        }
-        callback(std::move(records));
-    });
+    QPointer<RelayClient> self(this);
+    QPointer<QObject> asker(context);
+    const bool hasContext = context != nullptr;
+    _request(std::move(request), context,
+             [self, asker, hasContext, callback = std::move(callback)](Result<Json> reply) mutable {
+                 if (!self)
+                     return;
+                 self->_readReply<std::vector<RelayEvent>>(std::move(reply), asker, hasContext,
+                                                           [](const Json& json) { return readEvents(json); },
+                                                           std::move(callback));
+             });
 }
 
 void RelayClient::updateDevice(const QString& id, const QString& client, const QString& displayName,
@@ -166,11 +210,7 @@ void RelayClient::sendInput(const Json& payload)
     _send(message);
 }
 
-const Device* RelayClient::deviceById(const QString& id) const
-{
-    const auto it = std::find_if(devices().begin(), devices().end(), [&](const Device& d) { return d.id == id; });
-    return it == devices().end() ? nullptr : &*it;
-}
+const Device* RelayClient::deviceById(const QString& id) const { return _devices ? _devices->find(id) : nullptr; }
 
 QString RelayClient::_isoUtc(const QDateTime& t)
 {

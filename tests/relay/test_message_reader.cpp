@@ -32,7 +32,7 @@ struct Log {
                              else if (!m.json)
                                  seen << QStringLiteral("unreadable");
                              else if (m.devices)
-                                 seen << QStringLiteral("list:%1").arg(m.devices->size());
+                                 seen << QStringLiteral("list:%1").arg(m.devices->devices.size());
                              else
                                  seen << QString::fromStdString((*m.json)["type"].get<std::string>());
                          }};
