@@ -1,6 +1,7 @@
 #include "core/format.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -81,6 +82,20 @@ QString fmtAgo(const QDateTime& t, const QDateTime& now)
     if (days >= 7)
         return fmtDate(t);
     return QStringLiteral("pre %1 dana").arg(days);
+}
+
+Millis saturatedMillis(std::chrono::seconds s)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max() / 1000;
+    return Millis(std::clamp<qint64>(s.count(), -most, most) * 1000);
+}
+
+qint64 addSaturated(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
 }
 
 QString fmtFixed(qint64 num, qint64 den, int decimals)

@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
+
 // n padded on the left with "0" to at least two characters ("05", "123").
 QString two(qint64 n);
 
@@ -41,6 +43,16 @@ QString fmtBytes(qint64 n);
 
 // "01:02:05"; hours are not wrapped at 24 ("100:00:00"). Negative gives zero.
 QString fmtClock(Millis d);
+
+// Whole seconds (a record's duration) as milliseconds, saturated at the
+// longest Millis holds: a damaged record's 1e18 s prints as the longest
+// duration the formatters can write, never as a wrapped, negative count.
+Millis saturatedMillis(std::chrono::seconds s);
+inline QString fmtDuration(std::chrono::seconds d) { return fmtDuration(saturatedMillis(d)); }
+inline QString fmtHours(std::chrono::seconds d) { return fmtHours(saturatedMillis(d)); }
+inline QString fmtClock(std::chrono::seconds d) { return fmtClock(saturatedMillis(d)); }
+// a + b, held at the ends of qint64 instead of wrapping (totals of durations).
+qint64 addSaturated(qint64 a, qint64 b);
 
 // num / den written with `decimals` decimals and a decimal comma, exactly
 // rounded (halves away from zero); den must be positive. Shared with the CSV

@@ -1,5 +1,7 @@
 #include "history/report_aggregate.h"
 
+#include "core/format.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -7,7 +9,7 @@
 void Agg::add(const SessionRecord& session, bool nested)
 {
     ++count;
-    totalSec += session.durationSec;
+    totalSec = addSaturated(totalSec, session.durationSec);
     if (!last || session.start > *last)
         last = session.start;
     if (nested)
@@ -36,7 +38,7 @@ void aggregateReport(const std::vector<SessionRecord>& sessions, ReportData& out
     for (const auto& s : sessions) {
         out.byClient[s.clientOrDefault()].add(s, true);
         out.byTechnician[s.technician].add(s);
-        out.totalSec += s.durationSec;
+        out.totalSec = addSaturated(out.totalSec, s.durationSec);
     }
     out.sessionCount = int(sessions.size());
 

@@ -50,7 +50,7 @@ SessionTotals sessionTotals(const std::vector<const SessionRecord*>& shown)
     SessionTotals t;
     t.count = int(shown.size());
     for (const auto* s : shown)
-        t.totalSec += s->durationSec;
+        t.totalSec = addSaturated(t.totalSec, s->durationSec);
     if (t.count > 0) {
         // Rounded down, also for a negative total (durations are never negative on the wire).
         t.averageSec = t.totalSec / t.count;
@@ -76,7 +76,7 @@ std::vector<SessionDay> groupByDay(const std::vector<const SessionRecord*>& show
             index = *it;
         }
         days[index].sessions.push_back(s);
-        days[index].totalSec += s->durationSec;
+        days[index].totalSec = addSaturated(days[index].totalSec, s->durationSec);
     }
     return days;
 }

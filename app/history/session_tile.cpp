@@ -11,9 +11,9 @@ QString sessionTimeRange(const SessionRecord& session)
     const QString from = fmtDateTime(session.start) + QStringLiteral(" → ");
     if (!session.end)
         return from + QStringLiteral("u toku");
-    // Only the day of the month is compared: a session ending on the same
-    // day shows the end time alone.
-    if (session.end->date().day() == session.start.date().day())
+    // A session ending on the same local day shows the end time alone; on
+    // any other day (also the same day number of another month) its date too.
+    if (session.end->toLocalTime().date() == session.start.toLocalTime().date())
         return from + fmtTime(*session.end);
     return from + fmtDateTime(*session.end);
 }

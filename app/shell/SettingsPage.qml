@@ -149,15 +149,8 @@ Flickable {
                         }
                     }
                 }
-                Text {
-                    objectName: "connectionError"
-                    Layout.fillWidth: true
-                    visible: text !== ""
-                    text: vm.connectionError
-                    color: Theme.error
-                    font.pixelSize: 13
-                    wrapMode: Text.Wrap
-                }
+                // A failed connection after saving shows in the connection
+                // indicator and as a short notice, not here.
             }
         }
 

@@ -80,13 +80,6 @@ bool SettingsPageModel::canDisconnect() const
     return _relay && _relay->state() != RelayState::disconnected;
 }
 
-QString SettingsPageModel::connectionError() const
-{
-    if (!_relay || _relay->state() == RelayState::connecting || _relay->state() == RelayState::authed)
-        return QString();
-    return _relay->lastErrorText();
-}
-
 QString SettingsPageModel::versionText() const
 {
     return QStringLiteral("Remote Kalmeno ") + appVersionText();

@@ -31,7 +31,6 @@ class SettingsPageModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY settingsChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY settingsChanged)
     Q_PROPERTY(bool canDisconnect READ canDisconnect NOTIFY relayStateChanged)
-    Q_PROPERTY(QString connectionError READ connectionError NOTIFY relayStateChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
 
 public:
@@ -54,9 +53,6 @@ public:
     QString title() const;
     QString subtitle() const;
     bool canDisconnect() const;
-    // Why the connection is down (the relay's last error) while it is down
-    // or waiting to retry; empty while connecting or connected.
-    QString connectionError() const;
     QString versionText() const;
 
     // Puts the build's default relay address into the address field.

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 QDateTime at(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
@@ -105,6 +107,53 @@ private slots:
         QCOMPARE(r.timeRange, QStringLiteral("09.03.2025. 08:00 → u toku"));
         QCOMPARE(r.subtitle, QStringLiteral("09.03.2025. 08:00 → u toku · tehničar: marko"));
         QCOMPARE(r.pill, QStringLiteral("u toku · 2 min"));
+    }
+
+    // The end's date shows whenever the session ends on another day, also on
+    // the same day number of another month or year.
+    void tileShowsTheEndDateOnAnotherDay_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("same day") << at(2025, 3, 9, 8, 7) << qint64(3600) << u"09.03.2025. 08:07 → 09:07"_qs;
+        QTest::newRow("next day") << at(2025, 3, 9, 23, 30) << qint64(2700)
+                                  << u"09.03.2025. 23:30 → 10.03.2025. 00:15"_qs;
+        QTest::newRow("next month, same day number")
+            << at(2025, 2, 9, 10, 0) << qint64(28 * 86400) << u"09.02.2025. 10:00 → 09.03.2025. 10:00"_qs;
+        QTest::newRow("next year, same day and month")
+            << at(2024, 3, 9, 10, 0) << qint64(365 * 86400) << u"09.03.2024. 10:00 → 09.03.2025. 10:00"_qs;
+    }
+    void tileShowsTheEndDateOnAnotherDay()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, range);
+        QCOMPARE(sessionTimeRange(session("a", start, seconds)), range);
+    }
+
+    // A duration far beyond any real one neither wraps into garbage on the
+    // tile nor in the totals: it is held at the longest one written.
+    void hugeDurationsSaturate()
+    {
+        const QString longest = u"106751991167 d 7 h"_qs;
+        SessionRecord huge = session("a", at(2025, 3, 9, 8, 0), 0);
+        huge.durationSec = qint64(1'000'000'000'000'000'000);
+        QCOMPARE(sessionTileTexts(huge, true).duration, longest);
+        QCOMPARE(fmtDuration(std::chrono::seconds(std::numeric_limits<qint64>::min())), u"0 s"_qs);
+
+        SessionRecord huge2 = huge;
+        huge2.id = QStringLiteral("b");
+        huge2.durationSec = std::numeric_limits<qint64>::max();
+        const std::vector<SessionRecord> all{huge, huge2, session("c", at(2025, 3, 9, 7, 0), 60)};
+        const auto t = sessionTotals(filterSessions(all, {}));
+        QCOMPARE(t.totalSec, std::numeric_limits<qint64>::max());
+        QCOMPARE(fmtDuration(std::chrono::seconds(t.totalSec)), longest);
+        QVERIFY(t.averageSec > 0);
+        const auto days = groupByDay(filterSessions(all, {}));
+        QCOMPARE(days.size(), std::size_t(1));
+        QCOMPARE(days[0].totalSec, std::numeric_limits<qint64>::max());
+        QCOMPARE(dayHeaderSummary(days[0]), u"3 · "_qs + longest);
     }
 };
 

@@ -1,10 +1,9 @@
 // wss:// for real: the relay simulator serves TLS with a certificate from a
 // throw-away authority made by openssl for this run. The console refuses the
 // server while that authority is not trusted, and says so on the connection
-// pill and on the settings page; it signs in once the authority is trusted
+// pill; it signs in once the authority is trusted
 // (here added to the process's trusted authorities, as installing it in the
 // system store would). Nothing in the product ignores certificate errors.
-#include "shell/settings_page.h"
 #include "relay/relay_client.h"
 #include "relay_sim.h"
 #include "controls/common.h"
@@ -85,17 +84,14 @@ private slots:
 
         ManualClock clock;
         RelayClient client(clock);
-        SettingsPageModel page;
-        page.setRelay(&client);
         client.connect(sim.url().toString(), QStringLiteral("tehničar"), QStringLiteral("tajna"));
         QTRY_COMPARE_WITH_TIMEOUT(client.state(), RelayState::error, 20'000);
 
         const QString text = client.lastErrorText();
         QVERIFY2(text.startsWith(QStringLiteral("Ne mogu da se povežem na server: sertifikat servera nije pouzdan (")),
                  qPrintable(text));
-        // The pill's tooltip and the settings page show that text.
+        // The pill's tooltip shows that text.
         QCOMPARE(connectionTooltip(client.state(), client.lastError()), text);
-        QCOMPARE(page.connectionError(), text);
         // The server never saw the password: nothing was sent over the refused socket.
         QVERIFY(sim.receivedMessages().isEmpty());
         QCOMPARE(client.devices().size(), std::size_t(0));
@@ -112,12 +108,9 @@ private slots:
         QVERIFY2(sim.listen(0, &error), qPrintable(error));
         ManualClock clock;
         RelayClient client(clock);
-        SettingsPageModel page;
-        page.setRelay(&client);
         client.connect(sim.url().toString(), QStringLiteral("tehničar"), QStringLiteral("tajna"));
         QTRY_VERIFY_WITH_TIMEOUT(client.state() == RelayState::authed && client.devices().size() == 5, 20'000);
         QCOMPARE(client.lastError(), std::nullopt);
-        QCOMPARE(page.connectionError(), QString());
     }
 };
 

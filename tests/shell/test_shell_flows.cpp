@@ -1,10 +1,13 @@
 // The console's own window (Main.qml with the home shell) against the relay
 // simulator, driven by real mouse clicks: saving the settings page connects
-// with the new values and shows the devices page; the back arrow of a session
-// ends it at the relay.
+// with the new values and shows the devices page (a refused password shows
+// only in the connection indicator); the back arrow of a session ends it at
+// the relay.
 #include "app_start.h"
+#include "controls/common.h"
 #include "item_search.h"
 #include "platform/password_vault.h"
+#include "relay/relay_client.h"
 #include "relay_sim.h"
 #include "relay/settings.h"
 #include "relay/settings_store.h"
@@ -116,6 +119,40 @@ private slots:
         // The shell went back to the devices page, with the relay's devices.
         QTRY_VERIFY(showsText(c.window->contentItem(), QStringLiteral("Uređaji")));
         QVERIFY(!c.item(QStringLiteral("passwordField")));
+    }
+
+    // A refused password after saving: the connection indicator says why
+    // (its tooltip), and the settings page, opened again, does not.
+    void aRefusedSaveShowsOnlyInTheIndicator()
+    {
+        RelaySim sim(simOptions());
+        QVERIFY(sim.listen());
+        Console c;
+        c.settings.setUrl(sim.url().toString());
+        c.settings.setUsername(QStringLiteral("ana"));
+        QVERIFY(c.load());
+        QTRY_VERIFY(c.item(QStringLiteral("passwordField")));
+        c.item(QStringLiteral("passwordField"))->setProperty("text", QStringLiteral("pogrešna"));
+        click(c.window, c.item(QStringLiteral("saveButton")));
+
+        auto* shell = c.window->findChild<QObject*>(QStringLiteral("homeShellModel"));
+        QVERIFY(shell);
+        auto* relay = shell->property("relay").value<RelayClient*>();
+        QVERIFY(relay);
+        const QString refused = QStringLiteral("Pogrešno korisničko ime ili lozinka");
+        QTRY_COMPARE_WITH_TIMEOUT(relay->lastErrorText(), refused, 10'000);
+        QTRY_COMPARE(relay->state(), RelayState::disconnected);
+        QCOMPARE(connectionTooltip(relay->state(), relay->lastError()), refused);
+
+        QVERIFY(shell->setProperty("index", 4));  // "Podešavanja"
+        QTRY_VERIFY(c.item(QStringLiteral("passwordField")));
+        // The page itself (the short notice over it may still show the text).
+        QQuickItem* page = c.item(QStringLiteral("passwordField"));
+        while (page && !page->inherits("QQuickFlickable"))
+            page = page->parentItem();
+        QVERIFY(page);
+        QTest::qWait(100);
+        QVERIFY(!showsText(page, refused));
     }
 
     void leavingTheSessionEndsItAtTheRelay()
