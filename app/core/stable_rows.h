@@ -3,7 +3,8 @@
 // difference as removes, moves, inserts and in-place data changes, so that a
 // view keeps its delegates, its scroll position and what the pointer is on
 // while the list is refreshed. Only a change that would take very many
-// row-by-row signals (a new search over a large list, say) becomes a reset.
+// row-by-row signals (a new search over a large list, say) is written over
+// the old rows in place.
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -27,8 +28,9 @@ class StableRowsModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // Above this many remove runs, moves and insert runs one reset is cheaper
-    // for the view than the single signals.
+    // Above this many remove runs, moves and insert runs the new rows are
+    // written over the old ones in place (cheaper for the view than the
+    // single signals, and unlike a reset it keeps the view's position).
     static constexpr int kMaxEdits = 400;
 
     // Counts what the last replaceRows did (tests and benchmarks).
@@ -37,14 +39,13 @@ public:
         int moved = 0;     // move signals
         int inserted = 0;  // insert signals
         int changed = 0;   // dataChanged signals
-        bool reset = false;
-        bool whole = false;  // all rows removed and the new ones inserted
+        bool whole = false;  // the new rows written over the old ones in place
     };
     const EditCounts& lastEdits() const { return _lastEdits; }
 
 protected:
     // Turns `rows` into `next`. `keyOf(row)` gives a row's key (unique within
-    // a list; a list with a repeated key is taken over by a reset), and
+    // a list; a list with a repeated key is written over the old rows in place), and
     // `same(a, b)` tells whether a row with an unchanged key shows the same.
     template <typename Row, typename KeyOf, typename Same>
     void replaceRows(std::vector<Row>& rows, std::vector<Row>&& next, KeyOf keyOf, Same same);
@@ -53,37 +54,42 @@ protected:
     void rowsChanged(int first, int last) { emit dataChanged(index(first), index(last)); }
 
     EditCounts _lastEdits;
-    // Instead of a reset, all rows go in one remove and the new ones come in
-    // one insert: a view that reuses its delegates then keeps them (a reset
-    // makes it destroy them all and make new ones).
-    bool _wholeAsRemoveAndInsert = false;
 
 private:
+    // A list that differs too much for row-by-row signals (or has a repeated
+    // key) is written over the old rows in place: one data change for the
+    // rows both lists have, then one insert or remove at the end. No reset
+    // and no remove-everything: a view keeps its scroll position and its
+    // delegates (a reset takes it back to the top and makes every delegate
+    // again; all rows removed and the new ones inserted before the first
+    // row in view moves the view to the end of the new rows).
     template <typename Row>
-    void _reset(std::vector<Row>& rows, std::vector<Row>&& next)
+    void _overwrite(std::vector<Row>& rows, std::vector<Row>&& next)
     {
-        if (_wholeAsRemoveAndInsert) {
-            _lastEdits = {};
-            _lastEdits.whole = true;
-            if (!rows.empty()) {
-                beginRemoveRows(QModelIndex(), 0, int(rows.size()) - 1);
-                rows.clear();
-                endRemoveRows();
-                ++_lastEdits.removed;
-            }
-            if (!next.empty()) {
-                beginInsertRows(QModelIndex(), 0, int(next.size()) - 1);
-                rows = std::move(next);
-                endInsertRows();
-                ++_lastEdits.inserted;
-            }
-            return;
-        }
-        beginResetModel();
-        rows = std::move(next);
-        endResetModel();
         _lastEdits = {};
-        _lastEdits.reset = true;
+        _lastEdits.whole = true;
+        const int oldCount = int(rows.size());
+        const int newCount = int(next.size());
+        const int common = std::min(oldCount, newCount);
+        if (newCount < oldCount) {
+            beginRemoveRows(QModelIndex(), newCount, oldCount - 1);
+            rows.erase(rows.begin() + newCount, rows.end());
+            endRemoveRows();
+            ++_lastEdits.removed;
+        }
+        for (int i = 0; i < common; ++i)
+            rows[std::size_t(i)] = std::move(next[std::size_t(i)]);
+        if (common > 0) {
+            rowsChanged(0, common - 1);
+            ++_lastEdits.changed;
+        }
+        if (newCount > oldCount) {
+            beginInsertRows(QModelIndex(), oldCount, newCount - 1);
+            rows.insert(rows.end(), std::make_move_iterator(next.begin() + oldCount),
+                        std::make_move_iterator(next.end()));
+            endInsertRows();
+            ++_lastEdits.inserted;
+        }
     }
 };
 
@@ -104,7 +110,7 @@ void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& nex
         target.reserve(newCount);
         for (int j = 0; j < newCount; ++j) {
             if (target.contains(keyOf(next[std::size_t(j)]))) {
-                _reset(rows, std::move(next));
+                _overwrite(rows, std::move(next));
                 return;
             }
             target.insert(keyOf(next[std::size_t(j)]), j);
@@ -122,7 +128,7 @@ void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& nex
                     ++removeRuns;
             } else {
                 if (kept[std::size_t(j)]) {  // a repeated old key
-                    _reset(rows, std::move(next));
+                    _overwrite(rows, std::move(next));
                     return;
                 }
                 kept[std::size_t(j)] = true;
@@ -138,7 +144,7 @@ void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& nex
                 ++insertRuns;
         }
         if (removeRuns + moves + insertRuns > kMaxEdits) {
-            _reset(rows, std::move(next));
+            _overwrite(rows, std::move(next));
             return;
         }
 

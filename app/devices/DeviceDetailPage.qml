@@ -103,189 +103,204 @@ Page {
         title: "Uređaj više ne postoji"
     }
 
-    Flickable {
+    // The selected tab: 0 sessions, 1 availability and events.
+    property int tab: 0
+
+    // The device's card, figures and tabs above the selected tab's rows: a
+    // list view makes only the rows on screen, also for a device with
+    // thousands of sessions, and a tab switch changes its model.
+    ListView {
         id: flick
+        objectName: "detailList"
         visible: vm.exists
         anchors.fill: parent
         clip: true
-        contentHeight: body.implicitHeight + 32
         ScrollBar.vertical: ScrollBar {}
         FocusScroller { flickable: flick }
+        // Both models live as long as the page (a failed load empties them).
+        model: page.tab === 0 ? vm.sessionRows : vm.eventRows
 
-        ColumnLayout {
-            id: body
-            x: page.margin
-            y: 16
-            width: flick.width - 2 * page.margin
-            spacing: 16
+        header: Item {
+            width: flick.width
+            height: body.implicitHeight
+            ColumnLayout {
+                id: body
+                x: page.margin
+                width: flick.width - 2 * page.margin
+                spacing: 16
 
-            // Status and properties.
-            Card {
-                Layout.fillWidth: true
-                implicitHeight: info.implicitHeight + 32
-                ColumnLayout {
-                    id: info
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 16
-                    spacing: 10
-                    // The pill and the status text, as tall as the taller of
-                    // them (a wrapped text grows the row, never overlaps the
-                    // rows under it).
-                    Item {
-                        objectName: "statusRow"
-                        Layout.fillWidth: true
-                        implicitHeight: Math.max(statusPill.implicitHeight, statusLine.implicitHeight)
-                        Pill {
-                            id: statusPill
-                            objectName: "statusPill"
-                            y: Math.max(0, (parent.height - height) / 2)
-                            width: implicitWidth
-                            height: implicitHeight
-                            label: vm.pillLabel
-                            color: vm.pillColor === "amber" ? Ui.amber : vm.pillColor === "green" ? Ui.green : Ui.grey
-                        }
-                        Text {
-                            id: statusLine
-                            x: statusPill.width + 10
-                            y: Math.max(0, (parent.height - height) / 2)
-                            width: parent.width - x
-                            text: vm.statusText
-                            color: Theme.onSurface
-                            font.pixelSize: 13
-                            wrapMode: Text.WordWrap
-                            horizontalAlignment: Text.AlignLeft
-                        }
-                    }
-                    Repeater {
-                        model: vm.infoRows
-                        RowLayout {
-                            required property var modelData
+                Item { Layout.preferredHeight: 0 }
+                // Status and properties.
+                Card {
+                    Layout.fillWidth: true
+                    implicitHeight: info.implicitHeight + 32
+                    ColumnLayout {
+                        id: info
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: 16
+                        spacing: 10
+                        // The pill and the status text, as tall as the taller of
+                        // them (a wrapped text grows the row, never overlaps the
+                        // rows under it).
+                        Item {
+                            objectName: "statusRow"
                             Layout.fillWidth: true
-                            spacing: 10
-                            Icon {
-                                Layout.alignment: Qt.AlignTop
-                                name: modelData.icon
-                                size: 18
-                                color: Theme.muted
+                            implicitHeight: Math.max(statusPill.implicitHeight, statusLine.implicitHeight)
+                            Pill {
+                                id: statusPill
+                                objectName: "statusPill"
+                                y: Math.max(0, (parent.height - height) / 2)
+                                width: implicitWidth
+                                height: implicitHeight
+                                label: vm.pillLabel
+                                color: vm.pillColor === "amber" ? Ui.amber : vm.pillColor === "green" ? Ui.green : Ui.grey
                             }
                             Text {
-                                Layout.preferredWidth: 130
-                                Layout.alignment: Qt.AlignTop
-                                text: modelData.label
-                                color: Theme.muted
-                                font.pixelSize: 13
-                                elide: Text.ElideRight
-                            }
-                            TextEdit {
-                                Layout.fillWidth: true
-                                horizontalAlignment: TextEdit.AlignLeft
-                                text: modelData.value
+                                id: statusLine
+                                x: statusPill.width + 10
+                                y: Math.max(0, (parent.height - height) / 2)
+                                width: parent.width - x
+                                text: vm.statusText
                                 color: Theme.onSurface
                                 font.pixelSize: 13
-                                readOnly: true
-                                selectByMouse: true
-                                wrapMode: TextEdit.Wrap
+                                wrapMode: Text.WordWrap
+                                horizontalAlignment: Text.AlignLeft
+                            }
+                        }
+                        Repeater {
+                            model: vm.infoRows
+                            RowLayout {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                spacing: 10
+                                Icon {
+                                    Layout.alignment: Qt.AlignTop
+                                    name: modelData.icon
+                                    size: 18
+                                    color: Theme.muted
+                                }
+                                Text {
+                                    Layout.preferredWidth: 130
+                                    Layout.alignment: Qt.AlignTop
+                                    text: modelData.label
+                                    color: Theme.muted
+                                    font.pixelSize: 13
+                                    elide: Text.ElideRight
+                                }
+                                TextEdit {
+                                    Layout.fillWidth: true
+                                    horizontalAlignment: TextEdit.AlignLeft
+                                    text: modelData.value
+                                    color: Theme.onSurface
+                                    font.pixelSize: 13
+                                    readOnly: true
+                                    selectByMouse: true
+                                    wrapMode: TextEdit.Wrap
+                                }
                             }
                         }
                     }
                 }
-            }
 
-            StatRow {
-                Layout.fillWidth: true
-                cards: vm.stats
-            }
-
-            TabBar {
-                id: tabs
-                Layout.fillWidth: true
-                Material.background: "transparent"
-                TabButton {
-                    text: "Sesije"
-                    font.capitalization: Font.MixedCase
+                StatRow {
+                    Layout.fillWidth: true
+                    cards: vm.stats
                 }
-                TabButton {
-                    text: "Dostupnost i događaji"
-                    font.capitalization: Font.MixedCase
-                }
-            }
 
-            // The selected tab's content, by the state of the load.
-            Item {
-                visible: vm.state === Load.State.loading && !vm.hasResult
-                Layout.fillWidth: true
-                Layout.preferredHeight: 160
-                BusyIndicator { anchors.centerIn: parent; running: parent.visible }
-            }
-            EmptyState {
-                visible: vm.state === Load.State.failed
-                Layout.fillWidth: true
-                icon: "error_outline"
-                title: "Greška pri učitavanju"
-                subtitle: vm.errorText
-            }
-            EmptyState {
-                visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 0
-                         && vm.sessionRows.count === 0
-                Layout.fillWidth: true
-                icon: "history"
-                title: "Nema sesija za ovaj uređaj"
-            }
-            EmptyState {
-                visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 1
-                         && vm.eventRows.count === 0
-                Layout.fillWidth: true
-                icon: "timeline"
-                title: "Nema događaja"
-            }
-            Card {
-                visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 0
-                         && vm.sessionRows.count > 0
-                Layout.fillWidth: true
-                implicitHeight: sessionList.implicitHeight
-                ColumnLayout {
-                    id: sessionList
-                    width: parent.width
-                    spacing: 0
-                    Repeater {
-                        model: tabs.currentIndex === 0 ? vm.sessionRows : []
-                        ColumnLayout {
-                            required property var modelData
-                            required property int index
-                            Layout.fillWidth: true
-                            spacing: 0
-                            Rectangle {
-                                visible: index > 0
-                                Layout.fillWidth: true
-                                Layout.leftMargin: 16
-                                Layout.rightMargin: 16
-                                height: 1
-                                color: Theme.outlineVariant
-                            }
-                            SessionTile {
-                                Layout.fillWidth: true
-                                tile: modelData
-                            }
-                        }
+                TabBar {
+                    id: tabs
+                    objectName: "detailTabs"
+                    Layout.fillWidth: true
+                    currentIndex: page.tab
+                    onCurrentIndexChanged: page.tab = currentIndex
+                    Material.background: "transparent"
+                    TabButton {
+                        text: "Sesije"
+                        font.capitalization: Font.MixedCase
+                    }
+                    TabButton {
+                        text: "Dostupnost i događaji"
+                        font.capitalization: Font.MixedCase
                     }
                 }
-            }
-            ColumnLayout {
-                visible: vm.hasResult && vm.state !== Load.State.failed && tabs.currentIndex === 1
-                Layout.fillWidth: true
-                spacing: 0
-                Repeater {
-                    model: tabs.currentIndex === 1 ? vm.eventRows : []
-                    EventTile {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        ev: modelData
-                    }
+
+                // The selected tab's content, by the state of the load.
+                Item {
+                    visible: vm.state === Load.State.loading && !vm.hasResult
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 160
+                    BusyIndicator { anchors.centerIn: parent; running: parent.visible }
                 }
+                EmptyState {
+                    visible: vm.state === Load.State.failed
+                    Layout.fillWidth: true
+                    icon: "error_outline"
+                    title: "Greška pri učitavanju"
+                    subtitle: vm.errorText
+                }
+                EmptyState {
+                    visible: vm.hasResult && vm.state !== Load.State.failed && page.tab === 0
+                             && vm.sessionRows.count === 0
+                    Layout.fillWidth: true
+                    icon: "history"
+                    title: "Nema sesija za ovaj uređaj"
+                }
+                EmptyState {
+                    visible: vm.hasResult && vm.state !== Load.State.failed && page.tab === 1
+                             && vm.eventRows.count === 0
+                    Layout.fillWidth: true
+                    icon: "timeline"
+                    title: "Nema događaja"
+                }
+                Item { Layout.preferredHeight: 0 }
             }
         }
+
+        // A session row is its slice of one card (rounded only at the ends,
+        // a line between rows); an event row its tile.
+        delegate: Item {
+            id: row
+            required property var modelData
+            required property int index
+            readonly property bool sessions: page.tab === 0
+            x: page.margin
+            width: flick.width - 2 * page.margin
+            implicitHeight: sessions ? sessionTile.implicitHeight : eventTile.implicitHeight
+            height: implicitHeight
+
+            Item {
+                visible: row.sessions
+                anchors.fill: parent
+                clip: true
+                Card {
+                    width: parent.width
+                    y: row.index === 0 ? 0 : -2 * Theme.cardRadius
+                    height: parent.height - y + (row.index === flick.count - 1 ? 0 : 2 * Theme.cardRadius)
+                }
+                Rectangle {
+                    visible: row.index > 0
+                    x: 16
+                    width: parent.width - 32
+                    height: 1
+                    color: Theme.outlineVariant
+                }
+            }
+            SessionTile {
+                id: sessionTile
+                visible: row.sessions
+                width: parent.width
+                tile: row.sessions ? row.modelData : ({})
+            }
+            EventTile {
+                id: eventTile
+                visible: !row.sessions
+                width: parent.width
+                ev: row.sessions ? ({}) : row.modelData
+            }
+        }
+        footer: Item { height: 32 }
     }
 
     // "Izmeni uređaj": the values are sent exactly as typed.

@@ -23,7 +23,9 @@ ListView {
         relay: page.relay
     }
 
-    model: vm.state === Load.State.done ? vm.rows : []
+    // One model for the page's life, changed in place: a reload keeps the
+    // rows shown (under a progress bar) until the new ones arrive.
+    model: vm.rows
 
     header: ColumnLayout {
         width: page.width
@@ -69,7 +71,17 @@ ListView {
                 onChanged: value => vm.device = value
             }
         }
-        Item { Layout.preferredHeight: 4 }
+        // A reload over rows already shown.
+        ProgressBar {
+            objectName: "reloadProgress"
+            Layout.fillWidth: true
+            Layout.leftMargin: page.margin
+            Layout.rightMargin: page.margin
+            Layout.preferredHeight: 4
+            indeterminate: visible
+            visible: vm.state === Load.State.loading && page.count > 0
+        }
+        Item { Layout.preferredHeight: vm.state === Load.State.loading && page.count > 0 ? 0 : 4 }
     }
 
     delegate: EventTile {
@@ -86,7 +98,7 @@ ListView {
             id: stateView
             anchors.left: parent.left
             anchors.right: parent.right
-            active: vm.state !== Load.State.done || vm.rows.count === 0
+            active: page.count === 0
             sourceComponent: vm.state === Load.State.loading ? busy : vm.state === Load.State.failed ? failed : empty
         }
         Component {

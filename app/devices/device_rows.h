@@ -56,7 +56,7 @@ public:
         KindRole = Qt::UserRole + 1,  // "group" or "device"
         RowRole,  // the row's texts as a map (the tile and header read them)
     };
-    explicit DeviceRows(QObject* parent = nullptr) : StableRowsModel(parent) { _wholeAsRemoveAndInsert = true; }
+    using StableRowsModel::StableRowsModel;
 
     // Brings the rows to the devices that pass the filter and the search,
     // grouped and ordered; texts that depend on the time use `now`. True

@@ -36,9 +36,28 @@ void EventsPageModel::setRelay(RelayClient* relay)
 {
     if (_relay == relay)
         return;
+    if (_relay)
+        QObject::disconnect(_relay, nullptr, this, nullptr);
     _relay = relay;
+    if (_relay)
+        connect(_relay, &RelayClient::changed, this, &EventsPageModel::_followTitles);
     emit relayChanged();
     _load();
+}
+
+void EventsPageModel::_followTitles()
+{
+    // A new device list: the rows follow a renamed device, looked up once
+    // per device shown, not per event.
+    if (!_relay || _relay->deviceTable() == _titlesOf)
+        return;
+    _titlesOf = _relay->deviceTable();
+    for (auto it = _titles.cbegin(); it != _titles.cend(); ++it) {
+        if (title(it.key()) != it.value()) {
+            _recompute();
+            return;
+        }
+    }
 }
 
 void EventsPageModel::setKind(EventKind kind)
@@ -88,7 +107,14 @@ void EventsPageModel::_load()
 
 void EventsPageModel::_recompute()
 {
-    const TitleOf titleOf = [this](const QString& id) { return title(id); };
+    // Each device's title looked up once; kept to tell a rename.
+    _titles.clear();
+    if (_relay)
+        _titlesOf = _relay->deviceTable();
+    const TitleOf titleOf = [this](const QString& id) {
+        const auto it = _titles.constFind(id);
+        return it != _titles.cend() ? *it : *_titles.insert(id, title(id));
+    };
     _deviceChoices = eventDeviceChoices(_events, titleOf);
     std::vector<KeyedRows::Row> rows;
     for (const RelayEvent* e : filterEvents(_events, _kind, _device, titleOf))

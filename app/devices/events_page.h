@@ -7,6 +7,7 @@
 #include "relay/records.h"
 #include "relay/relay_client.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -72,6 +73,7 @@ signals:
 private:
     void _load();
     void _recompute();
+    void _followTitles();
     QString title(const QString& deviceId) const;
 
     QPointer<RelayClient> _relay;
@@ -83,4 +85,7 @@ private:
     std::vector<RelayEvent> _events;
     QStringList _deviceChoices;
     KeyedRows _rows;
+    // The titles the rows show, by device id, and the device list they were read from.
+    QHash<QString, QString> _titles;
+    DeviceList _titlesOf;
 };

@@ -60,8 +60,17 @@ Flickable {
             cards: vm.stats
         }
 
+        // A reload keeps the figures shown, under a progress bar, until the
+        // new ones arrive; the spinner only while there is nothing to show.
+        ProgressBar {
+            objectName: "reloadProgress"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 4
+            indeterminate: visible
+            visible: vm.state === Load.State.loading && !vm.empty
+        }
         Item {
-            visible: vm.state === Load.State.loading
+            visible: vm.state === Load.State.loading && vm.empty
             Layout.fillWidth: true
             Layout.preferredHeight: 160
             BusyIndicator { anchors.centerIn: parent; running: parent.visible }
@@ -81,7 +90,7 @@ Flickable {
         }
 
         ColumnLayout {
-            visible: vm.state === Load.State.done && !vm.empty
+            visible: vm.state !== Load.State.failed && !vm.empty
             Layout.fillWidth: true
             spacing: 8
 

@@ -24,7 +24,10 @@ ListView {
         onSnack: text => Snack.showSnack(text)
     }
 
-    model: vm.state === Load.State.done ? vm.rows : null
+    // One model for the page's life, changed in place: a reload, a period
+    // change or a reconnect keeps the rows shown (under a progress bar) until
+    // the new ones arrive, and the list where it was.
+    model: vm.rows
 
     header: ColumnLayout {
         width: page.width
@@ -81,7 +84,17 @@ ListView {
             Layout.rightMargin: page.margin
             cards: vm.stats
         }
-        Item { Layout.preferredHeight: 4 }
+        // A reload over rows already shown.
+        ProgressBar {
+            objectName: "reloadProgress"
+            Layout.fillWidth: true
+            Layout.leftMargin: page.margin
+            Layout.rightMargin: page.margin
+            Layout.preferredHeight: 4
+            indeterminate: visible
+            visible: vm.state === Load.State.loading && !vm.empty
+        }
+        Item { Layout.preferredHeight: vm.state === Load.State.loading && !vm.empty ? 0 : 4 }
     }
 
     delegate: Loader {
@@ -168,7 +181,7 @@ ListView {
             id: stateView
             anchors.left: parent.left
             anchors.right: parent.right
-            active: vm.state !== Load.State.done || vm.empty
+            active: vm.empty
             sourceComponent: vm.state === Load.State.loading ? busy : vm.state === Load.State.failed ? failed : empty
         }
         Component {

@@ -118,22 +118,43 @@ private slots:
         QCOMPARE(reset.count(), 0);
     }
 
-    // A change that would take very many signals is one reset instead.
-    void hugeChangeIsOneReset()
+    // A change that would take very many signals is written over the old
+    // rows in place: one data change for the rows both lists have and one
+    // remove (or insert) at the end; never a reset, which would take a view
+    // back to its top.
+    void hugeChangeIsWrittenInPlace_data()
     {
+        QTest::addColumn<int>("keptEvery");  // every n-th row kept: that many remove runs
+        QTest::addColumn<int>("added");      // new rows after them
+        QTest::newRow("fewer rows") << 2 << 0;
+        QTest::newRow("more rows") << 2 << 6 * StableRowsModel::kMaxEdits;
+    }
+    void hugeChangeIsWrittenInPlace()
+    {
+        QFETCH(int, keptEvery);
+        QFETCH(int, added);
         KeyedRows m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList before, after;
         for (int i = 0; i < 4 * StableRowsModel::kMaxEdits; ++i) {
             before << QString::number(i);
-            if (i % 2)
-                after << QString::number(i);  // every other row removed: that many remove runs
+            if (i % keptEvery)
+                after << QString::number(i);
         }
+        for (int i = 0; i < added; ++i)
+            after << u"new-"_qs + QString::number(i);
         m.replace(rowsOf(before));
         QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
         QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
         m.replace(rowsOf(after));
-        QCOMPARE(reset.count(), 1);
-        QCOMPARE(removed.count(), 0);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].value<QModelIndex>().row(), 0);
+        QCOMPARE(changed[0][1].value<QModelIndex>().row(), int(std::min(before.size(), after.size())) - 1);
+        QCOMPARE(removed.count() + inserted.count(), 1);
+        QVERIFY(m.lastEdits().whole);
         QCOMPARE(keysOf(m), after);
     }
 

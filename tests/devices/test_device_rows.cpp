@@ -341,9 +341,11 @@ private slots:
             QCOMPARE(rows.visibleCount(), fresh.visibleCount());
             QCOMPARE(s.reset.count(), 0);
             if (rows.lastEdits().whole) {
+                // Written over in place: one data change, one remove or insert at the end.
                 sawWhole = true;
-                QCOMPARE(s.removed.count() + s.inserted.count(), 2);
-                QCOMPARE(s.moved.count() + s.changed.count(), 0);
+                QVERIFY(s.removed.count() + s.inserted.count() <= 1);
+                QVERIFY(s.changed.count() <= 1);
+                QCOMPARE(s.moved.count(), 0);
             }
         }
         QVERIFY(sawWhole);

@@ -12,6 +12,8 @@ Item {
     height: 820
 
     Component { id: devicesPage; DevicesPage { anchors.fill: parent; relay: testFleet.relay } }
+    // Counts the frames the window draws.
+    SignalSpy { id: frames; target: root.Window.window; signalName: "frameSwapped" }
 
     TestCase {
         name: "DeviceList"
@@ -23,6 +25,63 @@ Item {
             const index = page.indexAt(40, y)
             return {index: index, item: page.itemAtIndex(index),
                     id: index >= 0 ? page.itemAtIndex(index).row.id || "" : ""}
+        }
+
+        // Frames drawn while nothing changes and nothing is touched, once the
+        // page has settled (the scroll bar fades out 2.7 s after a scroll).
+        function idleFrames() {
+            wait(3200)
+            frames.clear()
+            wait(1000)
+            return frames.count
+        }
+
+        // A page left alone draws nothing: after a list with very long and
+        // right-to-left names, scrolled to its end with the wheel, the normal
+        // list, and a push of thousands of devices, which leaves the view
+        // where it was.
+        function test_idlePageDrawsNothing() {
+            verify(frames.valid)
+            verify(testFleet.start())
+            const page = createTemporaryObject(devicesPage, root)
+            verify(page !== null)
+
+            let longName = ""
+            while (longName.length < 3000)
+                longName += "Računar za prijem pacijenata, sprat 2, soba 14 — "
+            const names = {}
+            const notes = {}
+            for (const i of [1, 7, 13, 22, 31]) {
+                names[i] = i % 2 ? longName : "حاسوب الاستقبال في الطابق الثاني " + longName
+                notes[i] = "ملاحظة طويلة جدا " + longName
+            }
+            verify(testFleet.push(40, notes, names))
+            tryVerify(() => page.count === 44)
+            compare(idleFrames(), 0, "the first list")
+
+            for (let i = 0; i < 400 && !page.atYEnd; ++i) {
+                mouseWheel(page, 600, 600, 0, -120)
+                wait(10)
+            }
+            verify(page.atYEnd)
+            compare(idleFrames(), 0, "scrolled to the end")
+
+            verify(testFleet.push(40))
+            wait(100)
+            compare(idleFrames(), 0, "the normal list")
+
+            // (The test server's list of 5,000 devices is the largest it
+            // hands over within the wait; the view's behaviour is the same.)
+            const contentY = page.contentY
+            verify(testFleet.push(5000))
+            tryVerify(() => page.count === 5004)
+            wait(100)
+            compare(page.contentY, contentY, "a new list does not move the view")
+            verify(!page.atYEnd, "a new list does not move the view to its end")
+            // Still a fault: after this push the view keeps drawing about 90
+            // frames a second with nothing changing on screen.
+            expectFailContinue("", "an idle list draws after a push of thousands of devices")
+            compare(idleFrames(), 0, "5,000 devices")
         }
 
         function test_scrolledListStaysWhereItWas() {

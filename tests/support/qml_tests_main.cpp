@@ -34,9 +34,13 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QObject>
+#include <QDateTime>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
+
+#include <map>
+#include <string>
 
 class InputRelay : public QObject {
     Q_OBJECT
@@ -140,15 +144,17 @@ public:
     Q_INVOKABLE bool start() { return _f.client.state() == RelayState::authed || _f.login(); }
 
     // Pushes `count` devices "pc-0000"… in four clients, every fifth one
-    // offline; `notes` maps a device number to its note. Returns once the
-    // connection has taken the list.
-    Q_INVOKABLE bool push(int count, const QVariantMap& notes = {})
+    // offline; `notes` maps a device number to its note and `names` to a
+    // name other than "Računar nnnn". Returns once the connection has taken
+    // the list.
+    Q_INVOKABLE bool push(int count, const QVariantMap& notes = {}, const QVariantMap& names = {})
     {
         Json agents = Json::array();
         for (int i = 0; i < count; ++i) {
             const QString n = QStringLiteral("%1").arg(i, 4, 10, QChar(u'0'));
             agents.push_back(Json{{"id", ("pc-" + n).toStdString()},
-                                  {"name", ("Računar " + n).toStdString()},
+                                  {"name", names.value(QString::number(i), QStringLiteral("Računar ") + n)
+                                               .toString().toStdString()},
                                   {"client", ("Klijent " + QString::number(i % 4)).toStdString()},
                                   {"online", i % 5 != 0},
                                   {"note", notes.value(QString::number(i)).toString().toStdString()}});
@@ -158,8 +164,40 @@ public:
         // after the list is seen, the list has been taken.
         const QString marker = QStringLiteral("list-%1").arg(++_lists);
         _f.server.sendJson(Json{{"type", "error"}, {"message", marker.toStdString()}});
-        return QTest::qWaitFor([&] { return _f.client.lastError() == marker; }, 5000)
+        return QTest::qWaitFor([&] { return _f.client.lastError() == marker; }, 30000)
                && int(_f.client.devices().size()) == count;
+    }
+
+    // Answers the newest "sessions" or "events" request not yet answered with
+    // `count` records: one every 20 minutes back from the relay's "now",
+    // devices "pc-0000"… in turn, each session 10 minutes long. Returns once
+    // the request has been answered; false when none came.
+    Q_INVOKABLE bool answer(const QString& type, int count)
+    {
+        const std::string kind = type.toStdString();
+        QList<Json> asked;
+        if (!QTest::qWaitFor([&] { return (asked = _f.server.messagesOfType(kind)).size() > _answered[kind]; }, 5000))
+            return false;
+        _answered[kind] = int(asked.size());
+        const QDateTime now = _f.client.now().toUTC();
+        Json records = Json::array();
+        for (int i = 0; i < count; ++i) {
+            const QDateTime start = now.addSecs(-qint64(i + 1) * 1200);
+            const std::string device = QStringLiteral("pc-%1").arg(i % 40, 4, 10, QChar(u'0')).toStdString();
+            if (kind == "sessions")
+                records.push_back(Json{{"id", "s-" + std::to_string(i)},
+                                       {"deviceId", device},
+                                       {"technician", "Marko"},
+                                       {"start", start.toString(Qt::ISODate).toStdString()},
+                                       {"end", start.addSecs(600).toString(Qt::ISODate).toStdString()},
+                                       {"durationSec", 600}});
+            else
+                records.push_back(Json{{"ts", start.toString(Qt::ISODate).toStdString()},
+                                       {"type", i % 2 ? "online" : "offline"},
+                                       {"deviceId", device}});
+        }
+        _f.server.sendJson(Json{{"type", kind}, {"reqId", asked.back()["reqId"]}, {kind, records}});
+        return true;
     }
 
     // Moves the connection's clock on (the page's 20 s redraw runs on it).
@@ -168,6 +206,7 @@ public:
 private:
     RelayFixture _f;
     int _lists = 0;
+    std::map<std::string, int> _answered;
 };
 
 class RelayFeed : public QObject {
