@@ -48,6 +48,33 @@ ListView {
     // across redraws and pushed lists.
     model: vm.rows
 
+    // Many rows inserted above the ones in view (a big list pushed while the
+    // view shows the end of a short one) can leave the view over no rows at
+    // all, laying out again on every frame: the view does not follow them.
+    // Then it is put back on the row that was at its top.
+    property int _topBeforeInsert: -1
+    property int _insertedAbove: 0
+    Connections {
+        target: vm.rows
+        function onRowsAboutToBeInserted(parent, first, last) {
+            if (page._topBeforeInsert < 0) {
+                page._topBeforeInsert = page.indexAt(page.width / 2, Math.max(page.contentY, 0) + 1)
+                page._insertedAbove = 0
+                Qt.callLater(page._keepRowsInView)
+            }
+            if (page._topBeforeInsert >= 0 && first <= page._topBeforeInsert) {
+                page._topBeforeInsert += last - first + 1
+                page._insertedAbove += last - first + 1
+            }
+        }
+    }
+    function _keepRowsInView() {
+        const top = _topBeforeInsert
+        _topBeforeInsert = -1
+        if (top >= 0 && _insertedAbove >= 100 && top < count && !moving && !dragging)
+            positionViewAtIndex(top, ListView.Beginning)
+    }
+
     header: ColumnLayout {
         width: page.width
         spacing: 16
