@@ -5,7 +5,8 @@ import Remote
 // The device list keeps its place: scrolled down a long list, a pushed list
 // with one changed device, the 20 s redraw, a device going away above the
 // view and changed counts in the header leave the same tiles on screen, the
-// same delegates, at the same position.
+// same delegates, at the same position. An idle page draws no frames, and a
+// big list pushed under the rows in view keeps rows in view.
 Item {
     id: root
     width: 1360
