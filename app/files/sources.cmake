@@ -2,6 +2,8 @@
 # listings) and its views (file manager, panes, transfers list, touch panel).
 remote_app_sources(files
   SOURCES
+    download_names.cpp
+    download_names.h
     file_actions.cpp
     file_download.cpp
     file_manager.cpp
