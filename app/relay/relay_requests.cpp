@@ -59,42 +59,42 @@ void RelayClient::refreshList() { _send(Json{{"type", "list"}}); }
 
 namespace {
 
+// The records of a reply's list `key`, each read by `Record::fromJson` and
+// passed through `join`; one record that does not read fails the whole reply.
+template <typename Record, typename Join>
+Result<std::vector<Record>> readList(const Json& reply, const char* key, Join join)
+{
+    const Json* list = wire::member(reply, key);
+    if (!list || !list->is_array())
+        return Failure::format(QStringLiteral("odgovor servera nema listu \"%1\"").arg(QLatin1String(key)));
+    std::vector<Record> records;
+    records.reserve(list->size());
+    for (const Json& element : *list) {
+        QString error;
+        auto record = Record::fromJson(element, &error);
+        if (!record)
+            return Failure::format(error);
+        records.push_back(join(std::move(*record)));
+    }
+    return records;
+}
+
 // A "sessions" reply as records, each with its device's current title (and
 // client when the record has none), newest first. Runs on the reading thread.
 Result<std::vector<SessionRecord>> readSessions(const Json& reply, const DeviceTable* devices)
 {
-    const Json* sessions = wire::member(reply, "sessions");
-    if (!sessions || !sessions->is_array())
-        return Failure::format(QStringLiteral("odgovor servera nema listu \"sessions\""));
-    std::vector<SessionRecord> records;
-    records.reserve(sessions->size());
-    for (const Json& element : *sessions) {
-        QString error;
-        auto record = SessionRecord::fromJson(element, &error);
-        if (!record)
-            return Failure::format(error);
-        records.push_back(record->withDevice(devices ? devices->find(record->deviceId) : nullptr));
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const SessionRecord& a, const SessionRecord& b) { return a.start > b.start; });
+    auto records = readList<SessionRecord>(reply, "sessions", [devices](SessionRecord record) {
+        return record.withDevice(devices ? devices->find(record.deviceId) : nullptr);
+    });
+    if (records)
+        std::stable_sort(records.value().begin(), records.value().end(),
+                         [](const SessionRecord& a, const SessionRecord& b) { return a.start > b.start; });
     return records;
 }
 
 Result<std::vector<RelayEvent>> readEvents(const Json& reply)
 {
-    const Json* events = wire::member(reply, "events");
-    if (!events || !events->is_array())
-        return Failure::format(QStringLiteral("odgovor servera nema listu \"events\""));
-    std::vector<RelayEvent> records;
-    records.reserve(events->size());
-    for (const Json& element : *events) {
-        QString error;
-        auto record = RelayEvent::fromJson(element, &error);
-        if (!record)
-            return Failure::format(error);
-        records.push_back(std::move(*record));
-    }
-    return records;
+    return readList<RelayEvent>(reply, "events", [](RelayEvent event) { return event; });
 }
 
 }  // namespace
