@@ -309,6 +309,8 @@ Page {
         objectName: "editDialog"
         title: "Izmeni uređaj"
         modal: true
+        // Keys typed while it is open belong to it, not to the page behind.
+        focus: true
         width: Math.min(420, page.width - 24)
         anchors.centerIn: parent
         standardButtons: Dialog.NoButton
@@ -390,6 +392,7 @@ Page {
         objectName: "forgetDialog"
         title: "Ukloni uređaj?"
         modal: true
+        focus: true
         width: Math.min(440, page.width - 24)
         anchors.centerIn: parent
         Text {

@@ -6,7 +6,8 @@ import Remote
 // The notice of a finished transfer, with its action ("Prikaži") and close.
 // A popup of its own above every other one, so that it can be reached while
 // the file dialog or the drawer is open (a modal popup blocks what lies
-// under it); it never takes the keyboard focus. It shares the window's one
+// under it); it never takes the keyboard focus, so keys typed while it shows
+// go on to the remote computer. It shares the window's one
 // notice area with the snack: a new notice of either kind replaces the one
 // shown. A long name is cut in the middle; the tooltip and the accessible
 // name hold the whole text.
