@@ -11,6 +11,9 @@ Rectangle {
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
     anchors.bottomMargin: 24
+    // The widest the text may be; a word wider than that (a long file name
+    // without spaces) is cut in its middle, the rest wraps.
+    readonly property real textRoom: Math.min(parent.width - 32, 600) - 32
     width: Math.min(parent.width - 32, label.implicitWidth + 32, 600)
     height: label.implicitHeight + 28
     radius: 8
@@ -23,17 +26,20 @@ Rectangle {
 
     Text {
         id: label
+        objectName: "snackText"
         anchors.fill: parent
         anchors.margins: 14
-        text: bar.text
+        text: Ui.elideLongWords(bar.text, font, bar.textRoom)
         color: Theme.dark ? "#1B2226" : "#F2F5F7"
         font.pixelSize: 14
-        // A long name without spaces breaks where it must instead of
-        // running out of the bar.
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Accessible.name: bar.text
+        ToolTip.visible: text !== bar.text && snackHover.hovered
+        ToolTip.delay: 500
+        ToolTip.text: bar.text
+        HoverHandler { id: snackHover }
     }
     Timer {
         id: hideTimer

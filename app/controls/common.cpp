@@ -2,6 +2,8 @@
 
 #include "core/period.h"
 
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -74,4 +76,23 @@ QStringList Ui::periodLabels() const
     for (Period p : kAllPeriods)
         labels << periodLabel(p);
     return labels;
+}
+
+QString elideLongWords(const QString& text, const QFont& font, double width)
+{
+    if (width <= 0)
+        return text;
+    const QFontMetricsF metrics(font);
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        const QString w = match.captured();
+        out += metrics.horizontalAdvance(w) > width ? metrics.elidedText(w, Qt::ElideMiddle, width) : w;
+        from = match.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }

@@ -7,6 +7,7 @@
 #include "core/relay_types.h"
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,11 @@ struct ConnectionLook {
 ConnectionLook connectionLook(RelayState state);
 // The connection's last error when there is one, else the indicator's text.
 QString connectionTooltip(RelayState state, const std::optional<QString>& lastError);
+
+// `text` with every word wider than `width` in `font` cut in its middle to
+// fit (a long file name without spaces); other words are left for the text
+// to wrap. The full text stays for the tooltip and the screen reader.
+QString elideLongWords(const QString& text, const QFont& font, double width);
 
 // Cards per line of a StatRow: all on one line above 900 px, else two.
 int statRowColumns(double width, int cardCount);
@@ -73,4 +79,9 @@ public:
     Q_INVOKABLE QVariantList filterEntries(const QStringList& items, const QVariant& value = QVariant()) const;
     // Index of `value` among the entries; 0 ("Svi") when absent.
     Q_INVOKABLE int filterIndex(const QStringList& items, const QVariant& value) const;
+
+    Q_INVOKABLE QString elideLongWords(const QString& text, const QFont& font, double width) const
+    {
+        return ::elideLongWords(text, font, width);
+    }
 };

@@ -403,5 +403,7 @@ void FrameDecoder::_onDone(const Picture& picture, bool rerender, double cpuMs)
         return;
     }
     ++(rerender ? _stats.rerendered : _stats.decoded);
-    emit decoded(picture);
+    Picture made = picture;
+    made.rerender = rerender;
+    emit decoded(made);
 }

@@ -57,6 +57,7 @@ struct Picture {
     QSize frameSize;      // the JPEG's own pixel size
     int denominator = 1;  // DCT scale it was decoded at
     PictureTarget target; // what it was made for
+    bool rerender = false; // made again from a kept frame (no new frame)
 };
 
 // The scale denominator (1, 2 or 4) for a frame of `frame` pixels shown at

@@ -252,6 +252,7 @@ void RemoteScreenView::_onDecoded(const Picture& picture)
     _pictureCovers = picture.covers;
     _pictureDenominator = picture.denominator;
     _pictureDirty = true;
+    _newFrameWaiting = _newFrameWaiting || !picture.rerender;
     update();
     emit pictureReady();
     if (first)
@@ -306,9 +307,12 @@ QSGNode* RemoteScreenView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         QSGTexture* texture = window()->createTextureFromImage(_picture);
         image->setTexture(texture);  // the node deletes the previous one
         image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
-        ++_shown;
-        // The sync may run on the render thread (the UI thread waits for it).
-        QMetaObject::invokeMethod(this, &RemoteScreenView::pictureShown, Qt::QueuedConnection);
+        if (_newFrameWaiting) {
+            _newFrameWaiting = false;
+            ++_shown;
+            // The sync may run on the render thread (the UI thread waits for it).
+            QMetaObject::invokeMethod(this, &RemoteScreenView::pictureShown, Qt::QueuedConnection);
+        }
     }
     // Zoom and pan place the picture in view coordinates; no transform, so
     // a picture made for the geometry is drawn 1:1.

@@ -112,7 +112,8 @@ public:
     void useClock(Clock& clock, Haptics& haptics);
 
     const FrameStats& frameStats() const { return _decoder.stats(); }
-    // Pictures handed to the scene graph (frames actually shown).
+    // New frames handed to the scene graph (frames actually shown); a
+    // picture made again for a new size, zoom or pan is not one.
     std::int64_t picturesShown() const { return _shown; }
     // DCT scale denominator of the picture on screen (1 = full size).
     int pictureDenominator() const { return _pictureDenominator; }
@@ -136,7 +137,8 @@ signals:
     void focusLost();
     // A newly decoded picture was taken for the next scene-graph sync.
     void pictureReady();
-    // A new picture went into the scene graph (a frame the technician sees).
+    // A new frame's picture went into the scene graph (a frame the
+    // technician sees; re-renders of a kept frame do not count).
     void pictureShown();
 
 protected:
@@ -186,6 +188,7 @@ private:
     QRectF _pictureCovers;     // the part of the frame it shows (fractions)
     int _pictureDenominator = 1;
     bool _pictureDirty = false;  // a new picture waits for the next sync
+    bool _newFrameWaiting = false;  // ... and it (or one it replaced) is a new frame
     std::int64_t _shown = 0;
     bool _focusTaken = false;
     bool _pointerEnabled = true;

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Remote
 
@@ -22,6 +23,15 @@ Item {
         id: snackComponent
         Item {
             anchors.fill: parent
+            property alias bar: bar
+            SnackBar { id: bar }
+        }
+    }
+    Component {
+        id: narrowSnackComponent
+        Item {
+            width: 400
+            height: 600
             property alias bar: bar
             SnackBar { id: bar }
         }
@@ -58,6 +68,37 @@ Item {
             Snack.showSnack("Prvo")
             Snack.showSnack("Sačuvano")
             compare(holder.bar.text, "Sačuvano")
+        }
+
+        // At 400 wide a 120-character name without spaces is cut in its
+        // middle (start and extension kept); a long sentence wraps whole.
+        // The full text stays for the tooltip and the screen reader.
+        function test_snackCutsOnlyWordsTooWideForIt_data() {
+            const name = "a".repeat(58) + "-sredina-" + "z".repeat(49) + ".pdf"
+            return [
+                {tag: "long name", text: "Preuzeto: " + name, cut: true},
+                {tag: "long sentence", text: "Nema veze sa serverom: sesija ne može da počne dok se veza ne obnovi.",
+                 cut: false}
+            ]
+        }
+        function test_snackCutsOnlyWordsTooWideForIt(data) {
+            const holder = createTemporaryObject(narrowSnackComponent, root)
+            const label = findChild(holder, "snackText")
+            Snack.showSnack(data.text)
+            tryCompare(holder.bar, "opacity", 1)
+            compare(label.Accessible.name, data.text)
+            compare(label.ToolTip.text, data.text)
+            if (data.cut) {
+                verify(label.text.startsWith("Preuzeto: aaaa"), label.text)
+                verify(label.text.endsWith("zzz.pdf"), label.text)
+                verify(label.text.indexOf("…") > 0, label.text)
+                compare(label.lineCount, 2)
+            } else {
+                compare(label.text, data.text)
+                verify(label.lineCount >= 2)
+            }
+            verify(label.contentWidth <= label.width + 0.5, label.contentWidth + " > " + label.width)
+            verify(holder.bar.x >= 0 && holder.bar.x + holder.bar.width <= 400)
         }
     }
 

@@ -110,6 +110,60 @@ Item {
             verify(!child(view, "downloadButton").enabled)
         }
 
+        // A name aligns as its own text reads: right-to-left names at the
+        // right of their row (and of their transfer tile), others at the left.
+        function test_names_align_as_their_text_reads() {
+            const view = manager(1360)
+            tryVerify(() => fileFixture.pendingListings().indexOf("") >= 0)
+            const expected = {"racun.pdf": Text.AlignLeft, "تقرير.pdf": Text.AlignRight,
+                              "שלום.txt": Text.AlignRight, "Ugovori": Text.AlignLeft}
+            verify(fileFixture.answerListing("", "", [
+                {name: "Ugovori", path: "C:\\Ugovori", dir: true},
+                {name: "racun.pdf", path: "C:\\racun.pdf", size: 10},
+                {name: "تقرير.pdf", path: "C:\\r.pdf", size: 10},
+                {name: "שלום.txt", path: "C:\\s.txt", size: 10}]))
+            const rows = child(child(view, "remotePane"), "paneRows")
+            tryCompare(rows, "count", 4)
+            for (let i = 0; i < 4; ++i) {
+                const name = child(rows.itemAtIndex(i), "entryName")
+                compare(name.effectiveHorizontalAlignment, expected[name.text], name.text)
+            }
+            fileFixture.addTransfer("download", "done", "تقرير.pdf", 10, 10, fileFixture.localFolder + "/r.pdf")
+            fileFixture.addTransfer("download", "done", "racun.pdf", 10, 10, fileFixture.localFolder + "/racun.pdf")
+            const list = child(child(view, "transfersView"), "transfersList")
+            tryCompare(list, "count", 2)
+            tryVerify(() => list.itemAtIndex(1) !== null)
+            for (let j = 0; j < 2; ++j) {
+                const title = child(list.itemAtIndex(j), "transferTitle")
+                const rtl = title.text.indexOf("تقرير") >= 0
+                compare(title.effectiveHorizontalAlignment, rtl ? Text.AlignRight : Text.AlignLeft, title.text)
+            }
+        }
+
+        // Scrolling through 2,000 entries reuses a few rows instead of making
+        // one per entry, and a reused row shows its new entry.
+        function test_rows_are_reused_while_scrolling() {
+            const view = manager(1360)
+            tryVerify(() => fileFixture.pendingListings().indexOf("") >= 0)
+            const many = []
+            for (let i = 0; i < 2000; ++i) {
+                const n = ("000" + i).slice(-4)
+                many.push({name: "fajl " + n + ".txt", path: "C:\\f" + n + ".txt", size: i})
+            }
+            verify(fileFixture.answerListing("", "", many))
+            const rows = child(child(view, "remotePane"), "paneRows")
+            tryCompare(rows, "count", 2000)
+            const made = new Set()
+            for (let i = 0; i < 2000; i += 25) {
+                rows.positionViewAtIndex(i, ListView.Beginning)
+                rows.forceLayout()
+                for (let c = 0; c < rows.contentItem.children.length; ++c)
+                    made.add(rows.contentItem.children[c])
+                compare(child(rows.itemAtIndex(i), "entryName").text, "fajl " + ("000" + i).slice(-4) + ".txt")
+            }
+            verify(made.size < 120, made.size + " rows made for 2,000 entries")
+        }
+
         function test_top_level_drive_free_space() {
             const view = manager(1360)
             tryVerify(() => fileFixture.pendingListings().indexOf("") >= 0)

@@ -461,6 +461,10 @@ private slots:
         QVERIFY(similar(s.pixel(QPoint(240, 135)), Qt::green));
         s.view->setSize(QSizeF(640, 360));
         QTRY_COMPARE_WITH_TIMEOUT(s.view->frameStats().rerendered, std::int64_t(2), 5000);
+        // Drawn again at each size, which is no new frame for the fps.
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->pictureSize(), QSize(640, 360), 5000);
+        QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::green));
+        QCOMPARE(s.view->picturesShown(), shown);
         // The next good frames show, of another size too.
         QVERIFY(s.frame(jpeg(QSize(320, 180), Qt::blue)));
         QVERIFY(similar(s.pixel(QPoint(320, 180)), Qt::blue));
@@ -593,6 +597,41 @@ private slots:
         QCOMPARE(s.sent.back()["y"].get<double>(), 0.25);
         QTest::mouseRelease(&s.window, Qt::LeftButton, {}, QPoint(500, 100));
         QCOMPARE(s.kinds().count("up"), 1);
+    }
+
+    // A pen takes the touch path; when its grab is taken away it is lifted
+    // where it was last seen, never at the corner, and its own release after
+    // that sends nothing more.
+    void cancelledPenReleasesAtTheLastPosition()
+    {
+        Stage s;
+        auto* thief = new GrabThief(s.window.contentItem());
+        thief->enableFilter();
+        thief->setSize(QSizeF(640, 360));
+        s.view->setParentItem(thief);
+        s.view->setImageSize(QSizeF(1280, 720));
+        s.view->setMode(TouchMode::drag);
+        s.show();
+        const QPointingDevice pen(QStringLiteral("test pen"), 7001, QInputDevice::DeviceType::Stylus,
+                                  QPointingDevice::PointerType::Pen,
+                                  QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 1);
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, at, s.window.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier, &pen);
+            QCoreApplication::sendEvent(&s.window, &event);
+        };
+        send(QEvent::MouseButtonPress, QPoint(160, 180), Qt::LeftButton);
+        s.clock.advance(Millis(20));
+        send(QEvent::MouseMove, QPoint(480, 90), Qt::LeftButton);
+        QCOMPARE(s.kinds(), (QStringList{"down", "move"}));
+        thief->steal = true;
+        s.clock.advance(Millis(20));
+        send(QEvent::MouseMove, QPoint(500, 100), Qt::LeftButton);
+        QCOMPARE(s.kinds(), (QStringList{"down", "move", "up"}));
+        QCOMPARE(s.sent.back()["x"].get<double>(), 0.75);
+        QCOMPARE(s.sent.back()["y"].get<double>(), 0.25);
+        send(QEvent::MouseButtonRelease, QPoint(500, 100), Qt::NoButton);
+        QCOMPARE(s.kinds().count("up"), 1);
+        QCOMPARE(s.view->pointerInput().pointerCount(), 0);
     }
 
     void touchTapClicksAndShowsFeedback()
