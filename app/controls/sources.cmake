@@ -8,6 +8,7 @@ remote_app_sources(controls
     rounded_image.h
     stat_card_data.h
   QML_FILES
+    AppDialog.qml
     AppIcon.qml
     Card.qml
     EmptyState.qml

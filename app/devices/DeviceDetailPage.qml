@@ -304,13 +304,11 @@ Page {
     }
 
     // "Izmeni uređaj": the values are sent exactly as typed.
-    Dialog {
+    // Keys typed while a dialog is open belong to it, not to the page behind.
+    AppDialog {
         id: editDialog
         objectName: "editDialog"
         title: "Izmeni uređaj"
-        modal: true
-        // Keys typed while it is open belong to it, not to the page behind.
-        focus: true
         width: Math.min(420, page.width - 24)
         anchors.centerIn: parent
         standardButtons: Dialog.NoButton
@@ -387,12 +385,10 @@ Page {
     }
 
     // "Ukloni uređaj?": only for a device that is offline.
-    Dialog {
+    AppDialog {
         id: forgetDialog
         objectName: "forgetDialog"
         title: "Ukloni uređaj?"
-        modal: true
-        focus: true
         width: Math.min(440, page.width - 24)
         anchors.centerIn: parent
         Text {

@@ -5,19 +5,16 @@ import Remote
 // Asks before leaving a session while transfers run. It owns the keyboard
 // while open: "Nastavi sesiju" has the focus first, Tab moves between the two
 // buttons, Enter or Space presses the focused one, Escape keeps the session.
-Dialog {
+AppDialog {
     id: dialog
     required property SessionScreenModel session
 
     anchors.centerIn: parent
-    modal: true
-    focus: true
     closePolicy: Popup.CloseOnEscape
     title: session.leaveTitle
-    // The text wraps to the dialog's own width (set by the page), which does
-    // not depend on the text: no loop between the width and the height.
-    contentItem: Label {
+    Label {
         objectName: "leaveText"
+        width: parent.width
         text: dialog.session.leaveText
         wrapMode: Text.WordWrap
     }

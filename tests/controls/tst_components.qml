@@ -28,6 +28,29 @@ Item {
         }
     }
     Component {
+        id: dialogComponent
+        Item {
+            id: holder
+            height: 600
+            property alias dialog: dialog
+            property string text: ""
+            AppDialog {
+                id: dialog
+                anchors.centerIn: parent
+                width: Math.min(holder.width - 48, 420)
+                title: "Ukloni uređaj?"
+                Label {
+                    width: parent.width
+                    text: holder.text
+                    wrapMode: Text.WordWrap
+                }
+                footer: DialogButtonBox {
+                    Button { text: "Otkaži"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                }
+            }
+        }
+    }
+    Component {
         id: narrowSnackComponent
         Item {
             width: 400
@@ -68,6 +91,32 @@ Item {
             Snack.showSnack("Prvo")
             Snack.showSnack("Sačuvano")
             compare(holder.bar.text, "Sačuvano")
+        }
+
+        // A dialog laid out at other widths while closed reports no binding
+        // loop, and on the software scene graph (these tests') it is drawn
+        // on its own background: its text does not float over the dimmed page.
+        function test_dialogHasItsBackgroundAndNoBindingLoop() {
+            failOnWarning(/Binding loop/)
+            const holder = createTemporaryObject(dialogComponent, root, {width: 0})
+            holder.text = "Uređaj će biti uklonjen sa liste. Istorija sesija ostaje sačuvana."
+            for (const w of [800, 400, 800]) {
+                holder.width = w
+                wait(20)
+            }
+            holder.dialog.open()
+            tryCompare(holder.dialog, "opened", true)
+            const title = findChild(holder.dialog.contentItem, "dialogTitle")
+            compare(title.text, "Ukloni uređaj?")
+            const image = grabImage(root)
+            const inside = holder.dialog.contentItem.mapToItem(root, holder.dialog.contentItem.width - 4,
+                                                               title.height + 4)
+            const dim = image.pixel(4, 4)
+            const back = image.pixel(inside.x, inside.y)
+            verify(!Qt.colorEqual(back, dim), "the dialog's background is drawn: " + back + " vs " + dim)
+            compare(back.r, back.g)
+            verify(back.r > 0.9, "light background: " + back)
+            holder.dialog.close()
         }
 
         // At 400 wide a 120-character name without spaces is cut in its

@@ -182,6 +182,24 @@ Item {
             verify(list.contentItem.children.length < 60)
         }
 
+        // The device page's dialogs report no binding loop when the page is
+        // laid out at another width while they are closed.
+        function test_detailDialogsReportNoBindingLoop() {
+            failOnWarning(/Binding loop/)
+            verify(testFleet.start())
+            verify(testFleet.push(3))
+            const page = createTemporaryObject(fleetDetail, root)
+            verify(page !== null)
+            verify(testFleet.answer("sessions", 3))
+            verify(testFleet.answer("events", 3))
+            tryCompare(page.model_, "state", Load.State.done)
+            for (const w of [400, 1360, 800]) {
+                root.width = w
+                wait(20)
+            }
+            root.width = 1360
+        }
+
         function test_unknownDeviceHasItsEmptyState() {
             const page = createTemporaryObject(detail, root)
             verify(page !== null)

@@ -37,6 +37,19 @@ Item {
             return item
         }
 
+        // Made 0 wide (as the page stack makes it) and then laid out at each
+        // width: the dialogs report no binding loop.
+        function test_no_binding_loop_when_the_width_changes() {
+            failOnWarning(/Binding loop/)
+            const screen = createTemporaryObject(screenComponent, root,
+                                                 {relay: testRelay, deviceId: "dev-1", width: 0, height: 800})
+            verify(screen !== null)
+            for (const w of [1200, 800, 400, 1200]) {
+                screen.width = w
+                wait(20)
+            }
+        }
+
         function test_compact_400() {
             const screen = liveScreen(400)
             compare(visibleChild(screen, "endButton").text, "Kraj")
