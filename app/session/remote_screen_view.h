@@ -112,6 +112,8 @@ public:
     void useClock(Clock& clock, Haptics& haptics);
 
     const FrameStats& frameStats() const { return _decoder.stats(); }
+    // A frame or a re-render is being made or waits (tests).
+    bool decoderBusy() const { return _decoder.busy(); }
     // Pictures handed to the scene graph (frames actually shown).
     std::int64_t picturesShown() const { return _shown; }
     // DCT scale denominator of the picture on screen (1 = full size).
