@@ -9,16 +9,16 @@
 //   frames_bench [--source sim|loopback|relay] [--seconds N] [--fps N] [--quality Q]
 //                [--sizes 1920x1080,1600x900,1280x720,960x540,640x360 | --window WxH]
 //                [--frames N --memory] [--list-devices N --list-hz N] [--screenshot FILE]
+//                [--probe-ms N]
 //
 // Long sessions: `--source relay --window 1280x720 --frames 100000 --memory`
 // streams pre-encoded frames through RelayClient (a tiny relay that signs in,
 // lists one device and streams) and prints the resident memory at the first
 // frame, after warm-up, in the middle and at the end. `--fps 0` sends
-// unpaced, as fast as the console reads (the sender keeps at most 2 MiB
-// waiting in its socket): the same path (RelayClient, the view's mailbox,
-// the decoder, the scene graph) in a few minutes instead of half an hour;
-// the console then drops most frames in its mailbox, as it does behind a
-// fast sender. Load: `--list-devices
+// unpaced, as fast as the console shows them: the sender stays at most two
+// frames ahead of the pictures shown, so every frame takes the whole path
+// (RelayClient, the view's mailbox, the decoder, the scene graph) and the
+// run takes as long as the decoding, not half an hour. Load: `--list-devices
 // 2000 --list-hz 10` makes the simulator push its whole list ten times a
 // second while it streams.
 //
@@ -61,6 +61,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,8 @@ public:
     }
 
     double cpuSeconds() const { return _cpu; }
+    // Unpaced: frames may be sent up to (not including) number `upTo`.
+    void allow(qint64 upTo) { _allowed.store(upTo); }
 
 private:
     void _startStream()
@@ -232,7 +235,7 @@ private:
         // not pile up in this sender's socket buffer, which shares the
         // process (and its resident memory) with the console.
         while (_sent < _total && double(_clock.nsecsElapsed()) >= _sent * _periodNs
-               && _peer->bytesToWrite() < kMaxBacklog) {
+               && (_periodNs > 0 || _sent < _allowed.load()) && _peer->bytesToWrite() < kMaxBacklog) {
             _peer->sendBinaryMessage(_frames[std::size_t(_sent) % _frames.size()]);
             ++_sent;
         }
@@ -250,6 +253,7 @@ private:
     bool _relay;
     qint64 _sent = 0;
     double _cpu = 0;
+    std::atomic<qint64> _allowed{2};
     QWebSocketServer* _server = nullptr;
     QWebSocket* _peer = nullptr;
     QTimer* _timer = nullptr;
@@ -323,8 +327,8 @@ int main(int argc, char** argv)
                        {"list-devices", "Simulator: devices in the list it pushes.", "n", "0"},
                        {"list-hz", "Simulator: list pushes a second while streaming.", "n", "0"},
                        {"seconds", "Streaming time.", "s", "10"},
-                       {"fps", "Frame rate sent; 0: unpaced, as fast as the console reads (with --frames).", "n",
-                        "60"},
+                       {"fps", "Frame rate sent; 0: unpaced, as fast as the console shows them (with --frames).",
+                        "n", "60"},
                        {"window", "One drawn size (the window) with details.", "WxH"},
                        {"sizes", "Drawn sizes of the table.", "list",
                         "1920x1080,1600x900,1280x720,960x540,640x360"},
@@ -437,6 +441,9 @@ int main(int argc, char** argv)
         quint16 port = 0;
         QMetaObject::invokeMethod(server, [&] { port = server->listen(); }, Qt::BlockingQueuedConnection);
         sender = server;
+        if (unpaced)
+            QObject::connect(view, &RemoteScreenView::pictureShown, view,
+                             [server, view] { server->allow(view->picturesShown() + 2); });
         const QString url = QString("ws://127.0.0.1:%1").arg(port);
         if (viaRelay) {
             view->setRelay(&relay);
