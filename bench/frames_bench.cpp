@@ -9,11 +9,16 @@
 //   frames_bench [--source sim|loopback|relay] [--seconds N] [--fps N] [--quality Q]
 //                [--sizes 1920x1080,1600x900,1280x720,960x540,640x360 | --window WxH]
 //                [--frames N --memory] [--list-devices N --list-hz N] [--screenshot FILE]
+//                [--probe-ms N]
 //
 // Long sessions: `--source relay --window 1280x720 --frames 100000 --memory`
 // streams pre-encoded frames through RelayClient (a tiny relay that signs in,
 // lists one device and streams) and prints the resident memory at the first
-// frame, after warm-up, in the middle and at the end. Load: `--list-devices
+// frame, after warm-up, in the middle and at the end. `--fps 0` sends
+// unpaced, as fast as the console shows them: the sender stays at most two
+// frames ahead of the pictures shown, so every frame takes the whole path
+// (RelayClient, the view's mailbox, the decoder, the scene graph) and the
+// run takes as long as the decoding, not half an hour. Load: `--list-devices
 // 2000 --list-hz 10` makes the simulator push its whole list ten times a
 // second while it streams.
 //
@@ -56,6 +61,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -177,7 +183,7 @@ public:
     // ("auth" -> "authed", "list" -> one device, "connect" -> "connected",
     // then stream); otherwise stream to whoever connects.
     FrameServer(std::vector<QByteArray> frames, int fps, qint64 total, bool relay)
-        : _frames(std::move(frames)), _periodNs(1e9 / fps), _total(total), _relay(relay)
+        : _frames(std::move(frames)), _periodNs(fps > 0 ? 1e9 / fps : 0), _total(total), _relay(relay)
     {
     }
 
@@ -210,6 +216,8 @@ public:
     }
 
     double cpuSeconds() const { return _cpu; }
+    // Unpaced: frames may be sent up to (not including) number `upTo`.
+    void allow(qint64 upTo) { _allowed.store(upTo); }
 
 private:
     void _startStream()
@@ -227,7 +235,7 @@ private:
         // not pile up in this sender's socket buffer, which shares the
         // process (and its resident memory) with the console.
         while (_sent < _total && double(_clock.nsecsElapsed()) >= _sent * _periodNs
-               && _peer->bytesToWrite() < kMaxBacklog) {
+               && (_periodNs > 0 || _sent < _allowed.load()) && _peer->bytesToWrite() < kMaxBacklog) {
             _peer->sendBinaryMessage(_frames[std::size_t(_sent) % _frames.size()]);
             ++_sent;
         }
@@ -245,6 +253,7 @@ private:
     bool _relay;
     qint64 _sent = 0;
     double _cpu = 0;
+    std::atomic<qint64> _allowed{2};
     QWebSocketServer* _server = nullptr;
     QWebSocket* _peer = nullptr;
     QTimer* _timer = nullptr;
@@ -318,19 +327,21 @@ int main(int argc, char** argv)
                        {"list-devices", "Simulator: devices in the list it pushes.", "n", "0"},
                        {"list-hz", "Simulator: list pushes a second while streaming.", "n", "0"},
                        {"seconds", "Streaming time.", "s", "10"},
-                       {"fps", "Frame rate sent.", "n", "60"},
+                       {"fps", "Frame rate sent; 0: unpaced, as fast as the console shows them (with --frames).",
+                        "n", "60"},
                        {"window", "One drawn size (the window) with details.", "WxH"},
                        {"sizes", "Drawn sizes of the table.", "list",
                         "1920x1080,1600x900,1280x720,960x540,640x360"},
                        {"row-only", "Print only the table line (used by the table)."},
                        {"screenshot", "With --window: save the window as shown at the end (PNG).", "file"},
                        {"quality", "JPEG quality.", "q", "75"},
+                       {"probe-ms", "Period of the event-loop gap probe on the UI thread (0: none).", "ms", "1"},
                        {"distinct", "Distinct frames (loopback).", "n", "60"}});
     parser.process(app);
     if (!parser.isSet("window")) {
         const QStringList passOn{"--source", parser.value("source"), "--seconds", parser.value("seconds"),
                                  "--fps", parser.value("fps"), "--quality", parser.value("quality"),
-                                 "--distinct", parser.value("distinct")};
+                                 "--distinct", parser.value("distinct"), "--probe-ms", parser.value("probe-ms")};
         std::printf("frames_bench %s; platform %s, scene graph backend '%s'; load average %s\n",
                     qPrintable(passOn.join(' ')), qPrintable(QGuiApplication::platformName()),
                     qPrintable(qEnvironmentVariable("QT_QUICK_BACKEND")), qPrintable(loadAverage()));
@@ -342,11 +353,20 @@ int main(int argc, char** argv)
     const bool viaRelay = viaSim || source == "relay";
     const int fps = parser.value("fps").toInt();
     const qint64 frameCount = parser.value("frames").toLongLong();
-    const int seconds = frameCount > 0 ? int((frameCount + fps - 1) / fps) : parser.value("seconds").toInt();
+    const bool unpaced = fps <= 0;
+    if (unpaced && (frameCount <= 0 || viaSim)) {
+        std::printf("--fps 0 needs --frames and a pre-encoded source (loopback or relay)\n");
+        return 2;
+    }
+    // Unpaced: a time limit only against a stall (at least 20 frames a second).
+    const int seconds = unpaced ? int(std::max<qint64>(60, frameCount / 20))
+        : frameCount > 0       ? int((frameCount + fps - 1) / fps)
+                               : parser.value("seconds").toInt();
     const bool memory = parser.isSet("memory");
     const int listDevices = parser.value("list-devices").toInt();
     const int listHz = parser.value("list-hz").toInt();
     const int quality = parser.value("quality").toInt();
+    const int probeMs = parser.value("probe-ms").toInt();
     const QStringList wh = parser.value("window").split('x');
     const QSize windowSize(wh.value(0).toInt(), wh.value(1).toInt());
 
@@ -421,6 +441,9 @@ int main(int argc, char** argv)
         quint16 port = 0;
         QMetaObject::invokeMethod(server, [&] { port = server->listen(); }, Qt::BlockingQueuedConnection);
         sender = server;
+        if (unpaced)
+            QObject::connect(view, &RemoteScreenView::pictureShown, view,
+                             [server, view] { server->allow(view->picturesShown() + 2); });
         const QString url = QString("ws://127.0.0.1:%1").arg(port);
         if (viaRelay) {
             view->setRelay(&relay);
@@ -464,7 +487,9 @@ int main(int argc, char** argv)
             worstRenderMs = std::max(worstRenderMs, renderClock.nsecsElapsed() / 1e6);
     }, Qt::DirectConnection);
 
-    // Event-loop gaps of any cause, seen by a 1 ms probe.
+    // Event-loop gaps of any cause, seen by a probe timer (1 ms by default).
+    // Its thousand wake-ups a second are the benchmark's, not the console's,
+    // but land on the console's UI thread: `--probe-ms 0` leaves it out.
     QElapsedTimer probeClock;
     qint64 lastProbe = 0;
     QTimer probe;
@@ -494,7 +519,8 @@ int main(int argc, char** argv)
             senderCpu0 = threadCpuOf(sender);
             shown0 = view->picturesShown();
             probeClock.start();
-            probe.start(1);
+            if (probeMs > 0)
+                probe.start(probeMs);
         }
         ++received;
         if (memory) {
@@ -598,16 +624,18 @@ int main(int argc, char** argv)
                 qPrintable(QGuiApplication::platformName()), qPrintable(QQuickWindow::sceneGraphBackend()),
                 windowSize.width(), windowSize.height(), window.effectiveDevicePixelRatio(),
                 view->pictureDenominator(), view->pictureSize().width(), view->pictureSize().height());
-    std::printf("frames: %lld received in %.2f s (sent at %d fps), average %lld KiB\n", (long long)received,
-                elapsed, fps, (long long)(bytes / qint64(sample.size()) / 1024));
+    std::printf("frames: %lld received in %.2f s (sent %s), average %lld KiB\n", (long long)received, elapsed,
+                unpaced ? "unpaced" : qPrintable(QStringLiteral("at %1 fps").arg(fps)),
+                (long long)(bytes / qint64(sample.size()) / 1024));
     std::printf("shown: %lld pictures, %.1f fps\n", (long long)shown, shown / elapsed);
     std::printf("dropped: %lld (decoder mailbox replaced %lld, decoded but superseded before a sync %lld, unreadable %lld)\n",
                 (long long)(received - shown), (long long)st.dropped,
                 (long long)(st.decoded - shown), (long long)st.failed);
     std::printf("UI thread per frame (wall / own CPU): worst receive %.2f / %.2f ms, worst picture sync %.2f / %.2f ms\n",
                 worstReceiveMs, worstReceiveCpuMs, worstSyncMs, worstSyncCpuMs);
-    std::printf("any cause: worst render %.2f ms, worst event-loop gap %.2f ms; load average %s\n", worstRenderMs,
-                worstGapMs, qPrintable(loadAverage()));
+    std::printf("any cause: worst render %.2f ms, worst event-loop gap %s; load average %s\n", worstRenderMs,
+                probeMs > 0 ? qPrintable(QString::asprintf("%.2f ms", worstGapMs)) : "not probed",
+                qPrintable(loadAverage()));
     if (listHz > 0)
         std::printf("list load: %d devices pushed %d times a second\n", listDevices, listHz);
     if (memory) {

@@ -285,6 +285,11 @@ void RemoteScreenView::geometryChange(const QRectF& newGeometry, const QRectF& o
     }
 }
 
+// The picture node: two image nodes under one parent. The first (below) is
+// empty unless the picture on screen leaves part of the visible image
+// uncovered (after a pan or a zoom out, until the picture for the new place
+// comes): it then stretches the same picture over the whole visible part, so
+// that no strip of the window shows through for that moment.
 QSGNode* RemoteScreenView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     if (_picture.isNull() || !_controller || !window()) {
@@ -294,19 +299,30 @@ QSGNode* RemoteScreenView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     // Each new frame's layout: the controller learns the current sizes.
     _layout();
 
-    auto* image = static_cast<QSGImageNode*>(old);
-    if (!image) {
-        image = window()->createImageNode();
-        image->setOwnsTexture(true);
-        // Only a picture whose own one is on its way is drawn scaled.
-        image->setFiltering(QSGTexture::Linear);
+    QSGNode* root = old;
+    if (!root) {
+        root = new QSGNode;
+        for (bool owns : {false, true}) {
+            QSGImageNode* node = window()->createImageNode();
+            node->setOwnsTexture(owns);
+            // Only a picture whose own one is on its way is drawn scaled.
+            node->setFiltering(QSGTexture::Linear);
+            root->appendChildNode(node);
+        }
         _pictureDirty = true;
     }
+    auto* backdrop = static_cast<QSGImageNode*>(root->firstChild());
+    auto* image = static_cast<QSGImageNode*>(root->lastChild());
     if (_pictureDirty) {
         _pictureDirty = false;
-        QSGTexture* texture = window()->createTextureFromImage(_picture);
+        // Opaque: the software renderer then neither blends it nor clears
+        // the window under it.
+        QSGTexture* texture = window()->createTextureFromImage(_picture, QQuickWindow::TextureIsOpaque);
+        backdrop->setTexture(texture);
         image->setTexture(texture);  // the node deletes the previous one
-        image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+        const QRectF whole(QPointF(0, 0), texture->textureSize());
+        backdrop->setSourceRect(whole);
+        image->setSourceRect(whole);
         if (_newFrameWaiting) {
             _newFrameWaiting = false;
             ++_shown;
@@ -316,8 +332,11 @@ QSGNode* RemoteScreenView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
     // Zoom and pan place the picture in view coordinates; no transform, so
     // a picture made for the geometry is drawn 1:1.
-    image->setRect(pictureRect());
-    return image;
+    const QRectF rect = pictureRect();
+    image->setRect(rect);
+    const QRectF visible = shownRect(*_controller, _controller->imageRect()).intersected(QRectF(QPointF(0, 0), size()));
+    backdrop->setRect(rect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(visible) ? QRectF() : visible);
+    return root;
 }
 
 // ---- focus ----

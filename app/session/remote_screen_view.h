@@ -112,6 +112,8 @@ public:
     void useClock(Clock& clock, Haptics& haptics);
 
     const FrameStats& frameStats() const { return _decoder.stats(); }
+    // A frame or a re-render is being made or waits (tests).
+    bool decoderBusy() const { return _decoder.busy(); }
     // New frames handed to the scene graph (frames actually shown); a
     // picture made again for a new size, zoom or pan is not one.
     std::int64_t picturesShown() const { return _shown; }

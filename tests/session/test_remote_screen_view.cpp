@@ -289,6 +289,150 @@ private slots:
         QCOMPARE(s.view->frameStats().decoded, 1);
     }
 
+    // Until the picture for a new pan or zoom comes (one decoder round trip),
+    // the part of the image that the previous picture does not cover shows
+    // that picture stretched over the whole visible part, never the empty
+    // window behind it; then the new picture covers it all.
+    void uncoveredStripShowsTheStretchedPictureMeanwhile_data()
+    {
+        QTest::addColumn<double>("zoom");       // before
+        QTest::addColumn<QPointF>("pan");       // the change: a pan ...
+        QTest::addColumn<double>("zoomAfter");  // ... or, if not 0, this zoom
+        QTest::newRow("pan right and down") << 2.0 << QPointF(150, 60) << 0.0;
+        QTest::newRow("pan left and up") << 2.0 << QPointF(-150, -60) << 0.0;
+        QTest::newRow("zoom out") << 3.0 << QPointF() << 1.0;
+    }
+    void uncoveredStripShowsTheStretchedPictureMeanwhile()
+    {
+        QFETCH(double, zoom);
+        QFETCH(QPointF, pan);
+        QFETCH(double, zoomAfter);
+        Stage s(QSize(640, 360));
+        s.view->setImageSize(QSizeF(1920, 1080));
+        s.show();
+        if (s.window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("needs the software scene graph backend");
+        // Bands across and down, so that a picture in the wrong place shows.
+        QImage frame(1920, 1080, QImage::Format_RGB32);
+        QPainter p(&frame);
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 4; ++j)
+                p.fillRect(QRect(i * 240, j * 270, 240, 270), QColor::fromHsv((i * 45 + j * 90) % 360, 220, 230));
+        p.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        frame.save(&buffer, "JPG", 95);
+        QVERIFY(s.frame(bytes));
+        s.controller.zoomAt(QPointF(320, 180), zoom);
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->frameStats().rerendered >= 1 && !s.view->decoderBusy(), 5000);
+        QCOMPARE(s.view->pictureRect().size() * s.window.effectiveDevicePixelRatio(), QSizeF(s.view->pictureSize()));
+        const QImage previous = s.view->picture();
+        const std::int64_t rerendered = s.view->frameStats().rerendered;
+
+        if (zoomAfter > 0)
+            s.controller.zoomAt(QPointF(320, 180), zoomAfter);
+        else
+            s.controller.panBy(pan);
+        // At once (the new picture cannot have come: no event was processed).
+        QCOMPARE(s.view->frameStats().rerendered, rerendered);
+        const QPointF c = s.controller._center();
+        const QRectF image = s.controller.imageRect();
+        const QRectF visible = QRectF(c + s.controller.offset() + s.controller.scale() * (image.topLeft() - c),
+                                      image.size() * s.controller.scale())
+                                   .intersected(QRectF(QPointF(0, 0), s.view->size()));
+        const QRectF covered = s.view->pictureRect();
+        const QImage shot = s.window.grabWindow();
+        const double dpr = s.window.effectiveDevicePixelRatio();
+        int checked = 0;
+        for (double x = visible.left() + 3; x < visible.right() - 3; x += 23) {
+            for (double y = visible.top() + 3; y < visible.bottom() - 3; y += 19) {
+                if (covered.adjusted(-3, -3, 3, 3).contains(QPointF(x, y)))
+                    continue;  // the previous picture at its exact place
+                // The previous picture stretched over the visible part.
+                const QPointF at((x - visible.left()) / visible.width() * previous.width(),
+                                 (y - visible.top()) / visible.height() * previous.height());
+                const QColor expected = previous.pixelColor(
+                    std::clamp(int(at.x()), 0, previous.width() - 1), std::clamp(int(at.y()), 0, previous.height() - 1));
+                const QColor seen = shot.pixelColor(int(x * dpr), int(y * dpr));
+                // Away from the bands' edges of the stretched picture.
+                bool edge = false;
+                for (int dx : {-3, 3})
+                    for (int dy : {-3, 3})
+                        edge = edge
+                            || previous.pixelColor(std::clamp(int(at.x()) + dx, 0, previous.width() - 1),
+                                                   std::clamp(int(at.y()) + dy, 0, previous.height() - 1))
+                                != expected;
+                if (edge)
+                    continue;
+                QVERIFY2(similar(seen, expected), qPrintable(QString("view (%1, %2) shows %3, not %4")
+                                                                  .arg(x)
+                                                                  .arg(y)
+                                                                  .arg(seen.name(), expected.name())));
+                ++checked;
+            }
+        }
+        QVERIFY2(checked >= 10, qPrintable(QString("%1 points of the strip checked").arg(checked)));
+        // Then the picture for the new place covers the whole visible part.
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->frameStats().rerendered > rerendered && !s.view->decoderBusy(), 5000);
+        QVERIFY(s.view->pictureRect().adjusted(-0.5, -0.5, 0.5, 0.5).contains(visible));
+        QCOMPARE(s.view->frameStats().received, 1);
+    }
+
+    // At a device pixel ratio of 2 (the run with QT_SCALE_FACTOR=2; at 1 in
+    // the ordinary run) the picture is made at device pixels and drawn 1:1,
+    // while the pointer geometry stays in the view's own units.
+    void pictureIsMadeAtDevicePixels()
+    {
+        Stage s(QSize(640, 360));
+        s.view->setImageSize(QSizeF(1920, 1080));
+        s.show();
+        if (s.window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("needs the software scene graph backend");
+        const double dpr = s.window.effectiveDevicePixelRatio();
+        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+            QCOMPARE(dpr, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+        QVERIFY(s.frame(jpegWith(QSize(1920, 1080), TJSAMP_420, fourBands)));
+        const QSize device = (QSizeF(640, 360) * dpr).toSize();
+        QCOMPARE(s.view->pictureTarget().size, device);
+        QCOMPARE(s.view->pictureSize(), device);
+        QCOMPARE(s.view->pictureDenominator(), jpegScaleDenominator(QSize(1920, 1080), QSizeF(device)));
+        QCOMPARE(s.view->pictureRect(), QRectF(0, 0, 640, 360));
+        // Drawn 1:1: each device pixel is the picture's own, up to the bands' edges.
+        QImage shot = s.window.grabWindow();
+        QCOMPARE(shot.size(), device);
+        const QImage picture = s.view->picture();
+        for (int x = 0; x < device.width(); x += 7)
+            QCOMPARE(shot.pixel(x, device.height() / 2), picture.pixel(x, device.height() / 2));
+        for (double x : {0.1, 0.4, 0.6, 0.9})
+            QVERIFY(similar(shot.pixelColor(int(x * device.width()), device.height() / 2), bandAt(x)));
+
+        // The pointer: a click a quarter across and down is at (0.25, 0.25).
+        auto clickAt = [&](QPoint at) {
+            s.sent.clear();
+            QTest::mousePress(&s.window, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(&s.window, Qt::LeftButton, {}, at);
+            for (const Json& m : s.sent)
+                if (m["kind"] == "down")
+                    return QPointF(m["x"].get<double>(), m["y"].get<double>());
+            return QPointF(-1, -1);
+        };
+        QCOMPARE(clickAt(QPoint(160, 90)), QPointF(0.25, 0.25));
+        // Zoomed 2 about the middle: the same point is at (0.375, 0.375), as
+        // the controller maps it, and the picture is still device pixels.
+        s.controller.zoomAt(QPointF(320, 180), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(s.view->frameStats().rerendered >= 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->pictureRect().size() * dpr, QSizeF(s.view->pictureSize()), 5000);
+        QCOMPARE(s.view->pictureTarget().size, device);
+        QCOMPARE(clickAt(QPoint(160, 90)), QPointF(0.375, 0.375));
+        QCOMPARE(s.controller.toNormalized(QPointF(160, 90)), QPointF(0.375, 0.375));
+        shot = s.window.grabWindow();
+        for (double x : {0.05, 0.45, 0.55, 0.95}) {
+            const double remote = s.controller.toNormalized(QPointF(x * 640, 180)).x();
+            QVERIFY(similar(shot.pixelColor(int(x * device.width()), device.height() / 2), bandAt(remote)));
+        }
+    }
+
     // With the scaling left to the scene graph (the way for a GPU) the
     // picture is the whole frame at the DCT scale that covers its drawn
     // size, drawn over the whole image rectangle.
