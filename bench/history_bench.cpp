@@ -384,6 +384,21 @@ int main(int argc, char** argv)
 
     std::printf("\nthrough the page models: a reply handed over to a connection that knows %d devices\n",
                 deviceCount);
+    // The probe on a loop with nothing to do, for as long as a reply takes:
+    // the gaps a busy machine alone makes (the thread waiting for a core).
+    {
+        std::vector<double> idle;
+        for (int r = 0; r < rounds; ++r) {
+            LoopProbe loopProbe;
+            loopProbe.start();
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
+            idle.push_back(loopProbe.stop());
+        }
+        std::printf("  idle loop, the same probe (1 s): held at most %8.2f ms (wall clock, median of %d)\n",
+                    median(idle), rounds);
+    }
     reportPath<SessionsPageModel>("sessions page", rounds, plain, sessionsStretch, clock,
                                   devicesJson, sessionsReply, [](SessionsPageModel& p) { return p.rows(); });
     reportPath<ReportPageModel>("report page", rounds, plain, reportStretch, clock, devicesJson, sessionsReply,
