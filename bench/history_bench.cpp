@@ -225,12 +225,15 @@ void reportPath(const char* what, int rounds, double plain, double oneStretch, M
         rows = quiet.rows;
     }
     std::sort(worst.begin(), worst.end());
-    std::sort(worstCpu.begin(), worstCpu.end());
     std::printf("  %s (%d rows, median of %d rounds):\n", what, rows, rounds);
     std::printf("    UI thread held at most        %8.2f ms  (wall clock, median; worst round %.2f ms; goal 16 ms)\n",
                 median(worst), worst.back());
     std::printf("    its longest stretch of work   %8.2f ms  (UI CPU between two turns, median; worst round %.2f ms)\n",
-                median(worstCpu), worstCpu.back());
+                median(worstCpu), *std::max_element(worstCpu.begin(), worstCpu.end()));
+    std::printf("      round by round:");
+    for (double ms : worstCpu)
+        std::printf(" %.2f", ms);
+    std::printf(" ms\n");
     std::printf("    UI thread CPU, whole reply    %8.2f ms  %6.2fx the plain pass (goal 5x)\n", median(cpu),
                 median(cpu) / plain);
     std::printf("      the same work in one stretch on the UI thread: %8.2f ms  %6.2fx\n", oneStretch,
