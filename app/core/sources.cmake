@@ -15,6 +15,8 @@ remote_app_sources(core
     period.h
     relay_types.h
     result.h
+    shared_rows.cpp
+    shared_rows.h
     stable_rows.cpp
     stable_rows.h
     version.cpp

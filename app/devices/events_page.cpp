@@ -5,6 +5,7 @@
 #include "history/sessions_page.h"
 
 #include <set>
+#include <utility>
 
 QStringList eventDeviceChoices(const std::vector<RelayEvent>& events, const TitleOf& titleOf)
 {
@@ -30,7 +31,24 @@ std::vector<const RelayEvent*> filterEvents(const std::vector<RelayEvent>& event
     return shown;
 }
 
-EventsPageModel::EventsPageModel(QObject* parent) : QObject(parent) {}
+EventsPageModel::EventsPageModel(QObject* parent) : QObject(parent)
+{
+    auto none = std::make_shared<EventsView>();
+    none->events = std::make_shared<const std::vector<RelayEvent>>();
+    _events = none->events;
+    _view = std::move(none);
+    _rows.setRelease([this](std::shared_ptr<const void> data) { _release(std::move(data)); });
+    connect(&_rows, &SharedRowsModel::applyingChanged, this, &EventsPageModel::settledChanged);
+}
+
+EventsPageModel::~EventsPageModel() = default;
+
+void EventsPageModel::_release(std::shared_ptr<const void> data)
+{
+    // A long list is freed on the worker, not here.
+    if (data)
+        _work.post([data = std::move(data)] {});
+}
 
 void EventsPageModel::setRelay(RelayClient* relay)
 {
@@ -49,11 +67,12 @@ void EventsPageModel::_followTitles()
 {
     // A new device list: the rows follow a renamed device, looked up once
     // per device shown, not per event.
-    if (!_relay || _relay->deviceTable() == _titlesOf)
+    if (!_relay || _relay->deviceTable() == _seenDevices || _relay->deviceTable() == _view->titlesOf)
         return;
-    _titlesOf = _relay->deviceTable();
-    for (auto it = _titles.cbegin(); it != _titles.cend(); ++it) {
-        if (title(it.key()) != it.value()) {
+    _seenDevices = _relay->deviceTable();
+    for (auto it = _view->titles.cbegin(); it != _view->titles.cend(); ++it) {
+        const Device* d = _relay->deviceById(it.key());
+        if ((d ? d->title() : it.key()) != it.value()) {
             _recompute();
             return;
         }
@@ -76,10 +95,9 @@ void EventsPageModel::setDevice(const QVariant& device)
 
 void EventsPageModel::reload() { _load(); }
 
-QString EventsPageModel::title(const QString& deviceId) const
+LoadState EventsPageModel::state() const
 {
-    const Device* d = _relay ? _relay->deviceById(deviceId) : nullptr;
-    return d ? d->title() : deviceId;
+    return _loadSeq > 0 && _view->loadSeq == _loadSeq ? _view->state : LoadState::loading;
 }
 
 void EventsPageModel::_load()
@@ -87,38 +105,77 @@ void EventsPageModel::_load()
     if (!_relay)
         return;
     const int seq = ++_loadSeq;
-    _state = LoadState::loading;
-    _error.clear();
     emit changed();
     _relay->fetchEvents(2000, std::nullopt, this, [this, seq](Result<std::vector<RelayEvent>> result) {
         if (seq != _loadSeq)
             return;
+        _inputSeq = seq;
+        std::shared_ptr<const std::vector<RelayEvent>> events;
         if (result) {
-            _events = result.take();
-            _state = LoadState::done;
+            events = std::make_shared<const std::vector<RelayEvent>>(result.take());
+            _inputState = LoadState::done;
+            _inputError.clear();
         } else {
-            _events.clear();
-            _error = result.failure().text();
-            _state = LoadState::failed;
+            events = std::make_shared<const std::vector<RelayEvent>>();
+            _inputError = result.failure().text();
+            _inputState = LoadState::failed;
         }
+        _release(std::exchange(_events, std::move(events)));
         _recompute();
     });
 }
 
 void EventsPageModel::_recompute()
 {
-    // Each device's title looked up once; kept to tell a rename.
-    _titles.clear();
-    if (_relay)
-        _titlesOf = _relay->deviceTable();
-    const TitleOf titleOf = [this](const QString& id) {
-        const auto it = _titles.constFind(id);
-        return it != _titles.cend() ? *it : *_titles.insert(id, title(id));
+    // Titles, filters, the rows' texts and the way to the new rows are made
+    // on the worker, against the device list as it is now (shared); only the
+    // newest computation is shown.
+    const bool wasSettled = settled();
+    const int seq = ++_computeSeq;
+    if (wasSettled)
+        emit settledChanged();
+    auto view = std::make_shared<EventsView>();
+    view->loadSeq = _inputSeq;
+    view->state = _inputState;
+    view->error = _inputError;
+    view->events = _events;
+    view->titlesOf = _relay ? _relay->deviceTable() : DeviceList();
+    _seenDevices = view->titlesOf;
+    struct Computed {
+        std::shared_ptr<const EventsView> view;
+        SharedRowsModel::Plan plan;
     };
-    _deviceChoices = eventDeviceChoices(_events, titleOf);
-    std::vector<KeyedRows::Row> rows;
-    for (const RelayEvent* e : filterEvents(_events, _kind, _device, titleOf))
-        rows.push_back({eventKey(*e), eventTileMap(*e, _device ? QString() : titleOf(e->deviceId))});
-    _rows.replace(std::move(rows));
-    emit changed();
+    _work.run(
+        this,
+        [view = std::move(view), kind = _kind, device = _device, base = _rows.rows(),
+         baseVersion = _rows.version(), version = _rows.newVersion()]() mutable {
+            // Each device's title looked up once; kept to tell a rename.
+            const DeviceTable* table = view->titlesOf.get();
+            QHash<QString, QString>& titles = view->titles;
+            const TitleOf titleOf = [&](const QString& id) {
+                const auto it = titles.constFind(id);
+                if (it != titles.cend())
+                    return *it;
+                const Device* d = table ? table->find(id) : nullptr;
+                return *titles.insert(id, d ? d->title() : id);
+            };
+            view->deviceChoices = eventDeviceChoices(*view->events, titleOf);
+            std::vector<KeyedRows::Row> rows;
+            for (const RelayEvent* e : filterEvents(*view->events, kind, device, titleOf))
+                rows.push_back({eventKey(*e), eventTileMap(*e, device ? QString() : titleOf(e->deviceId))});
+            auto plan = KeyedRows::plan(base, baseVersion, std::move(rows), version);
+            return Computed{std::move(view), std::move(plan)};
+        },
+        [this, seq](Computed result) {
+            if (seq != _computeSeq) {  // a newer one is on its way
+                _release(std::move(result.view));
+                _release(std::move(result.plan.owner));
+                return;
+            }
+            _release(std::exchange(_view, std::move(result.view)));
+            _shownSeq = seq;
+            _rows.apply(std::move(result.plan));
+            emit changed();
+            emit settledChanged();
+        });
 }

@@ -2,24 +2,25 @@
 
 #include "relay/relay_client.h"
 
-void PeriodSessionsLoad::start(RelayClient& relay, Period period, QObject* context, std::function<void()> applied)
+void PeriodSessionsLoad::start(RelayClient& relay, Period period, QObject* context,
+                               std::function<void(Outcome)> arrived)
 {
     const int seq = ++_seq;
-    _state = LoadState::loading;
-    _error.clear();
     const PeriodRange range = periodRange(period, relay.now());
     relay.fetchSessions(std::nullopt, range.from, range.to, context,
-                        [this, seq, applied = std::move(applied)](Result<std::vector<SessionRecord>> result) {
+                        [this, seq, arrived = std::move(arrived)](Result<std::vector<SessionRecord>> result) {
                             if (seq != _seq)
                                 return;  // a newer load has started
+                            Outcome out;
+                            out.seq = seq;
                             if (result) {
-                                _sessions = result.take();
-                                _state = LoadState::done;
+                                out.sessions = std::make_shared<const std::vector<SessionRecord>>(result.take());
+                                out.state = LoadState::done;
                             } else {
-                                _sessions.clear();
-                                _error = result.failure().text();
-                                _state = LoadState::failed;
+                                out.sessions = std::make_shared<const std::vector<SessionRecord>>();
+                                out.error = result.failure().text();
+                                out.state = LoadState::failed;
                             }
-                            applied();
+                            arrived(std::move(out));
                         });
 }

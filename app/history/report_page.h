@@ -9,6 +9,7 @@
 #include "core/period.h"
 #include "history/period_sessions_load.h"
 #include "history/report_aggregate.h"
+#include "core/worker_thread.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,16 @@
 #include <memory>
 #include <vector>
 
+
+// What the report page shows of one load, made on the page's worker and
+// never changed after.
+struct ReportView {
+    int loadSeq = 0;
+    LoadState state = LoadState::loading;
+    QString error;
+    SharedSessions sessions;
+    ReportData data;  // its views point into its own maps: never copied
+};
 
 class ReportPageModel : public QObject {
     Q_OBJECT
@@ -40,9 +51,13 @@ class ReportPageModel : public QObject {
     Q_PROPERTY(KeyedRows* clients READ clients CONSTANT)
     // [{avatar, name, line, total}]
     Q_PROPERTY(KeyedRows* technicians READ technicians CONSTANT)
+    // Whether the figures and rows shown are those of the newest load (false
+    // while the worker computes or the rows go in).
+    Q_PROPERTY(bool settled READ settled NOTIFY settledChanged)
 
 public:
     explicit ReportPageModel(QObject* parent = nullptr);
+    ~ReportPageModel() override;
 
     RelayClient* relay() const { return _relay; }
     void setRelay(RelayClient* relay);
@@ -51,18 +66,20 @@ public:
 
     // "Vreme podrške po klijentima — " + the period's label in lower case.
     QString subtitle() const;
-    LoadState state() const { return _sessionsLoad.state(); }
-    QString errorText() const { return _sessionsLoad.error(); }
+    // Loading until the newest load's figures are in.
+    LoadState state() const;
+    QString errorText() const { return _view->error; }
     QString totalText() const;
     QString billingText() const;
     QString countText() const;
     QString clientCountText() const;
     QVariantList stats() const;
-    bool canCopy() const { return !_sessionsLoad.sessions().empty(); }
-    bool empty() const { return _sessionsLoad.sessions().empty(); }
+    bool canCopy() const { return !_view->sessions->empty(); }
+    bool empty() const { return _view->sessions->empty(); }
+    bool settled() const;
     KeyedRows* clients() { return &_clients; }
     KeyedRows* technicians() { return &_technicians; }
-    const ReportData& data() const { return *_data; }
+    const ReportData& data() const { return _view->data; }
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void copyCsv();
@@ -70,16 +87,22 @@ public:
 signals:
     void relayChanged();
     void changed();
+    void settledChanged();
     void snack(const QString& text);
 
 private:
     void _load();
-    void _recompute();
+    void _compute(PeriodSessionsLoad::Outcome load);
+    void _release(std::shared_ptr<const void> data);
 
     QPointer<RelayClient> _relay;
     Period _period = Period::month;
     PeriodSessionsLoad _sessionsLoad;
-    std::unique_ptr<ReportData> _data;
+    std::shared_ptr<const ReportView> _view;  // what is shown
+    int _computeSeq = 0;                      // the newest computation asked for
+    int _shownSeq = 0;                        // the computation shown
     KeyedRows _clients;
     KeyedRows _technicians;
+    // Last, so that it stops (after its jobs) before the rest goes.
+    WorkerThread _work{QStringLiteral("report page")};
 };

@@ -8,6 +8,7 @@
 #include "history/session_tile.h"
 
 #include <chrono>
+#include <utility>
 
 std::optional<QString> optionalText(const QVariant& value)
 {
@@ -20,37 +21,58 @@ QVariant toVariant(const std::optional<QString>& value) { return value ? QVarian
 
 // ---- SessionDayRows ---------------------------------------------------------
 
-void SessionDayRows::show(const std::vector<SessionDay>& days)
+SessionDayRows::Plan SessionDayRows::plan(std::shared_ptr<const Rows> base, unsigned long long baseVersion,
+                                          const std::vector<SessionDay>& days, SharedSessions sessions,
+                                          unsigned long long version)
 {
-    std::vector<Row> rows;
+    auto next = std::make_shared<Rows>();
+    next->sessions = std::move(sessions);
+    std::size_t count = days.size();
+    for (const SessionDay& day : days)
+        count += day.sessions.size();
+    next->rows.reserve(count);
     for (const SessionDay& day : days) {
         Row header;
         header.key = day.day.toString(Qt::ISODate);
         header.day = day.day;
         header.count = int(day.sessions.size());
         header.totalSec = day.totalSec;
-        rows.push_back(std::move(header));
+        next->rows.push_back(std::move(header));
         for (std::size_t s = 0; s < day.sessions.size(); ++s) {
             Row r;
             r.key = u'#' + day.sessions[s]->id;
             r.day = day.day;
-            r.session = *day.sessions[s];
+            r.session = day.sessions[s];
             r.first = s == 0;
             r.last = s + 1 == day.sessions.size();
-            rows.push_back(std::move(r));
+            next->rows.push_back(std::move(r));
         }
     }
-    replaceRows(_rows, std::move(rows), [](const Row& r) -> const QString& { return r.key; },
-                [](const Row& a, const Row& b) { return a == b; });
+    static const std::vector<Row> none;
+    const std::vector<Row>& rows = next->rows;
+    Plan p = shared_rows::makePlan(
+        base ? base->rows : none, rows, std::shared_ptr<const Rows>(std::move(next)),
+        [](const Row& r) -> const QString& { return r.key; },
+        [](const Row& a, const Row& b) {
+            return a.day == b.day && a.count == b.count && a.totalSec == b.totalSec && a.first == b.first
+                   && a.last == b.last
+                   && (a.session == b.session || (a.session && b.session && *a.session == *b.session));
+        });
+    p.base = baseVersion;
+    p.version = version;
+    return p;
 }
 
-int SessionDayRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+void SessionDayRows::show(const std::vector<SessionDay>& days, SharedSessions sessions)
+{
+    apply(plan(rows(), version(), days, std::move(sessions), newVersion()), true);
+}
 
 QVariant SessionDayRows::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(_rows.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Row& row = _rows[std::size_t(index.row())];
+    const Row& row = _row(index.row());
     if (!row.session) {
         switch (role) {
         case KindRole: return QStringLiteral("day");
@@ -86,7 +108,21 @@ QHash<int, QByteArray> SessionDayRows::roleNames() const
 
 // ---- SessionsPageModel -----------------------------------------------------
 
-SessionsPageModel::SessionsPageModel(QObject* parent) : QObject(parent) {}
+SessionsPageModel::SessionsPageModel(QObject* parent) : QObject(parent), _view(std::make_shared<SessionsView>())
+{
+    _input.sessions = std::make_shared<const std::vector<SessionRecord>>();
+    _rows.setRelease([this](std::shared_ptr<const void> data) { _release(std::move(data)); });
+    connect(&_rows, &SharedRowsModel::applyingChanged, this, &SessionsPageModel::settledChanged);
+}
+
+SessionsPageModel::~SessionsPageModel() = default;
+
+void SessionsPageModel::_release(std::shared_ptr<const void> data)
+{
+    // A long list is freed on the worker, not here.
+    if (data)
+        _work.post([data = std::move(data)] {});
+}
 
 void SessionsPageModel::setRelay(RelayClient* relay)
 {
@@ -120,29 +156,81 @@ void SessionsPageModel::setTechnician(const QVariant& technician)
 
 void SessionsPageModel::reload() { _load(); }
 
+LoadState SessionsPageModel::state() const
+{
+    return _sessionsLoad.seq() > 0 && _view->loadSeq == _sessionsLoad.seq() ? _view->state : LoadState::loading;
+}
+
+bool SessionsPageModel::settled() const { return _shownSeq == _computeSeq && !_rows.applying(); }
+
 void SessionsPageModel::_load()
 {
     if (!_relay)
         return;
-    _sessionsLoad.start(*_relay, _period, this, [this] { _recompute(); });
+    _sessionsLoad.start(*_relay, _period, this, [this](PeriodSessionsLoad::Outcome out) {
+        _release(std::exchange(_input, std::move(out)).sessions);
+        _recompute();
+    });
     emit changed();  // the figures keep the previous result until the new one arrives
+}
+
+std::shared_ptr<SessionsView> SessionsPageModel::compute(const PeriodSessionsLoad::Outcome& load,
+                                                         const SessionFilters& filters)
+{
+    auto view = std::make_shared<SessionsView>();
+    view->loadSeq = load.seq;
+    view->state = load.state;
+    view->error = load.error;
+    view->sessions = load.sessions;
+    const auto& sessions = *load.sessions;
+    view->clientChoices = sessionClientChoices(sessions);
+    view->technicianChoices = sessionTechnicianChoices(sessions);
+    view->shown = filterSessions(sessions, filters);
+    view->totals = sessionTotals(view->shown);
+    return view;
 }
 
 void SessionsPageModel::_recompute()
 {
-    const auto& sessions = _sessionsLoad.sessions();
-    _clientChoices = sessionClientChoices(sessions);
-    _technicianChoices = sessionTechnicianChoices(sessions);
-    _shown = filterSessions(sessions, _filters);
-    _totals = sessionTotals(_shown);
-    _rows.show(groupByDay(_shown));
-    emit changed();
+    // The figures, the day groups and the way to the new rows are made on
+    // the worker; only the newest computation is shown.
+    const bool wasSettled = settled();
+    const int seq = ++_computeSeq;
+    if (wasSettled)
+        emit settledChanged();
+    struct Computed {
+        std::shared_ptr<const SessionsView> view;
+        SharedRowsModel::Plan plan;
+    };
+    _work.run(
+        this,
+        [input = _input, filters = _filters, base = _rows.rows(), baseVersion = _rows.version(),
+         version = _rows.newVersion()] {
+            std::shared_ptr<const SessionsView> view = compute(input, filters);
+            auto plan = SessionDayRows::plan(base, baseVersion, groupByDay(view->shown), view->sessions, version);
+            return Computed{std::move(view), std::move(plan)};
+        },
+        [this, seq](Computed result) {
+            if (seq != _computeSeq) {  // a newer one is on its way
+                _release(std::move(result.view));
+                _release(std::move(result.plan.owner));
+                return;
+            }
+            _release(std::exchange(_view, std::move(result.view)));
+            _shownSeq = seq;
+            emit changed();
+            _rows.apply(std::move(result.plan));
+            emit settledChanged();
+        });
 }
 
-QString SessionsPageModel::countText() const { return QString::number(_totals.count); }
-QString SessionsPageModel::totalText() const { return fmtDuration(std::chrono::seconds(_totals.totalSec)); }
-QString SessionsPageModel::billingText() const { return fmtHours(std::chrono::seconds(_totals.totalSec)); }
-QString SessionsPageModel::averageText() const { return fmtDuration(std::chrono::seconds(_totals.averageSec)); }
+QString SessionsPageModel::countText() const { return QString::number(_view->totals.count); }
+QString SessionsPageModel::totalText() const { return fmtDuration(std::chrono::seconds(_view->totals.totalSec)); }
+QString SessionsPageModel::billingText() const { return fmtHours(std::chrono::seconds(_view->totals.totalSec)); }
+QString SessionsPageModel::averageText() const
+{
+    return fmtDuration(std::chrono::seconds(_view->totals.averageSec));
+}
 
 QVariantList SessionsPageModel::stats() const
 {
@@ -156,8 +244,8 @@ QVariantList SessionsPageModel::stats() const
 void SessionsPageModel::copyCsv()
 {
     std::vector<SessionRecord> shown;
-    shown.reserve(_shown.size());
-    for (const auto* s : _shown)
+    shown.reserve(_view->shown.size());
+    for (const auto* s : _view->shown)
         shown.push_back(*s);
     QPointer<SessionsPageModel> self(this);
     copyToClipboard(sessionsCsv(shown), [self] {

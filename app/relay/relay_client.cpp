@@ -372,7 +372,7 @@ void RelayClient::_onBinaryMessage(const QByteArray& data)
     _emitLater([this, data] { emit frames(data); });
 }
 
-void RelayClient::_onTextMessage(const Json& message, DeviceList& devices)
+void RelayClient::_onTextMessage(Json& message, DeviceList& devices)
 {
     if (const Json* reqId = wire::member(message, "reqId"); reqId && reqId->is_number_integer()) {
         const auto it = _pending.find(reqId->get<qint64>());
@@ -380,7 +380,7 @@ void RelayClient::_onTextMessage(const Json& message, DeviceList& devices)
             auto request = std::move(it->second);
             _pending.erase(it);
             request->timeout.stop();
-            _deliver(*request, message);
+            _deliver(*request, std::move(message));
             return;
         }
     }

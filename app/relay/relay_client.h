@@ -143,7 +143,8 @@ private:
     void _fail(std::optional<QString> text);
     void _set(RelayState s);
     void _onMessage(MessageReader::Message& message);
-    void _onTextMessage(const Json& message, DeviceList& devices);
+    // A reply to a request is moved on to it (a long one is freed off the UI thread).
+    void _onTextMessage(Json& message, DeviceList& devices);
     void _onBinaryMessage(const QByteArray& data);
     void _onError(const Json& message);
     void _onList(const Json& message, DeviceList devices);

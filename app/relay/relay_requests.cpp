@@ -27,7 +27,8 @@ void RelayClient::_deliver(Pending& pending, Result<Json> result)
         return;  // the asker is gone
     // Posted to the asker: when it dies before the turn comes, nothing runs.
     QMetaObject::invokeMethod(
-        target, [callback = std::move(pending.callback), result = std::move(result)] { callback(result); },
+        target,
+        [callback = std::move(pending.callback), result = std::move(result)]() mutable { callback(std::move(result)); },
         Qt::QueuedConnection);
 }
 

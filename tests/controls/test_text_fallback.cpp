@@ -58,8 +58,9 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, family);
-        if (family != QStringLiteral("Roboto") && !QFontDatabase::families().contains(family))
-            QSKIP("fallback font not installed here (scripts/install-deps installs it)");
+        // The project's install step provides the fallback fonts: a missing one is a fault.
+        QVERIFY2(family == QStringLiteral("Roboto") || QFontDatabase::families().contains(family),
+                 qPrintable(family + QStringLiteral(" is not installed (scripts/install-deps installs it)")));
         const QStringList families = familiesDrawing(text);
         QVERIFY(!families.isEmpty());
         for (const QString& f : families)

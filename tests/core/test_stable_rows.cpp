@@ -1,13 +1,16 @@
 // Rows with stable keys: replacing a list turns into the fewest signals a
 // view needs (one move for one row that moved, nothing for an equal list),
 // every signal is consistent (Qt's model tester), and the rows always end as
-// the new list.
+// the new list. A plan made on another thread goes in over several turns of
+// the event loop (the first rows at once), and a newer plan always wins.
 #include "core/keyed_rows.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -25,6 +28,25 @@ QStringList keysOf(const KeyedRows& m)
     for (int r = 0; r < m.count(); ++r)
         out << m.keyAt(r);
     return out;
+}
+
+QStringList numbered(const QString& prefix, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << prefix + QString::number(i);
+    return out;
+}
+
+// The plan to `keys`, made on a thread of its own as a page's worker would.
+SharedRowsModel::Plan planElsewhere(KeyedRows& m, const QStringList& keys, const QString& text = {})
+{
+    SharedRowsModel::Plan plan;
+    std::thread worker([&, base = m.rows(), baseVersion = m.version(), version = m.newVersion()] {
+        plan = KeyedRows::plan(base, baseVersion, rowsOf(keys, text), version);
+    });
+    worker.join();
+    return plan;
 }
 
 QStringList split(const char* keys) { return QString::fromLatin1(keys).split(u' ', Qt::SkipEmptyParts); }
@@ -156,6 +178,91 @@ private slots:
         QCOMPARE(removed.count() + inserted.count(), 1);
         QVERIFY(m.lastEdits().whole);
         QCOMPARE(keysOf(m), after);
+    }
+
+    // A long list goes in over several turns: the first rows at once (a
+    // screenful and more), the rest in a later turn.
+    void aLongListGoesInInPieces()
+    {
+        KeyedRows m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy applied(&m, &SharedRowsModel::applied);
+        QSignalSpy applying(&m, &SharedRowsModel::applyingChanged);
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        const QStringList keys = numbered(u"r"_qs, 20000);
+        m.apply(planElsewhere(m, keys));
+        QCOMPARE(m.count(), SharedRowsModel::kFirstRows);
+        QVERIFY(m.applying());
+        QCOMPARE(applied.count(), 0);
+        QTRY_VERIFY(!m.applying());
+        QCOMPARE(keysOf(m), keys);
+        QCOMPARE(applied.count(), 1);
+        QCOMPARE(applying.count(), 2);
+        QVERIFY(inserted.count() >= 2);
+        // The same rows again: nothing to do, at once.
+        m.apply(planElsewhere(m, keys));
+        QVERIFY(!m.applying());
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(applied.count(), 2);
+    }
+
+    // A plan that arrives while another is under way, or one made against
+    // other rows than those the model was last given, is written over the
+    // rows in place: the newest always ends shown.
+    void aNewerPlanWins()
+    {
+        KeyedRows m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+        m.replace(rowsOf(numbered(u"a"_qs, 1000)));
+        m.apply(planElsewhere(m, numbered(u"b"_qs, 5000) + numbered(u"a"_qs, 1000)));
+        QVERIFY(m.applying());
+        // Made against the rows the first plan leads to, arriving before they are in.
+        const QStringList newer = numbered(u"c"_qs, 300) + numbered(u"a"_qs, 500);
+        m.apply(planElsewhere(m, newer, u"x"_qs));
+        QVERIFY(!m.applying());
+        QVERIFY(m.lastEdits().whole);
+        QCOMPARE(keysOf(m), newer);
+        QCOMPARE(m.at(0).value("text").toString(), u"x"_qs);
+        QTest::qWait(20);  // nothing of the older plan follows
+        QCOMPARE(keysOf(m), newer);
+
+        // Made against rows the model no longer shows.
+        const unsigned long long staleBase = m.version() - 1;
+        auto stale = KeyedRows::plan(nullptr, staleBase, rowsOf(split("p q")), m.newVersion());
+        m.apply(std::move(stale));
+        QCOMPARE(keysOf(m), split("p q"));
+        QVERIFY(m.lastEdits().whole);
+        QCOMPARE(reset.count(), 0);
+    }
+
+    void randomPlansEndAsGiven()
+    {
+        QRandomGenerator rng(5);
+        KeyedRows m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList keys = numbered(u"k"_qs, 600);
+        int next = 600;
+        for (int step = 0; step < 40; ++step) {
+            for (int e = 0; e < 30; ++e) {
+                switch (rng.bounded(3)) {
+                case 0: keys.insert(rng.bounded(keys.size() + 1), u"n"_qs + QString::number(next++)); break;
+                case 1:
+                    if (!keys.isEmpty())
+                        keys.removeAt(rng.bounded(keys.size()));
+                    break;
+                default:
+                    if (keys.size() > 1)
+                        keys.move(rng.bounded(keys.size()), rng.bounded(keys.size()));
+                }
+            }
+            const QString text = QString::number(rng.bounded(3));
+            m.apply(planElsewhere(m, keys, text));
+            QTRY_VERIFY(!m.applying());
+            QCOMPARE(keysOf(m), keys);
+            for (int r = 0; r < m.count(); ++r)
+                QCOMPARE(m.at(r).value("text").toString(), text);
+        }
     }
 
     void randomListsEndAsGiven()

@@ -2,8 +2,9 @@ import QtQuick
 import QtTest
 import Remote
 
-// Device tiles with real-world texts (a name of thousands of characters, a
-// right-to-left note), the tile's pointer and keyboard use, and the shared
+// The devices page's own tiles, fed through the connection, with real-world
+// texts (a name of thousands of characters, a right-to-left note), their
+// pointer and keyboard use (what reaches the shell), and the shared
 // controls' keyboard use.
 Item {
     id: root
@@ -17,12 +18,19 @@ Item {
         return s.substring(0, 5000)
     }
 
+    // The page as the home shell holds it; the shell notes what the tiles ask for.
     Component {
-        id: tileComponent
-        DeviceTile {
-            row: ({id: "d1", title: "Prijem", online: true, statusLabel: "Online", statusColor: Ui.green,
-                   statusText: "Online 5 min (od 11:55)", note: "", canConnect: true})
-        }
+        id: devicesPage
+        DevicesPage { anchors.fill: parent; relay: testFleet.relay; shell: shellStub }
+    }
+    Item {
+        id: shellStub
+        property int sessions: 0
+        property int details: 0
+        property string lastId: ""
+        function openSession(id) { ++sessions; lastId = id }
+        function openDetail(id) { ++details; lastId = id }
+        function clear() { sessions = 0; details = 0; lastId = "" }
     }
     Component {
         id: segmentsComponent
@@ -84,23 +92,64 @@ Item {
                && a.y + inner.height <= b.y + outer.height + 0.5
     }
 
+    // Two devices pushed by the server: "pc-0000" (offline, cannot be
+    // reached) and "pc-0001" (online, free) with the given name and note; the
+    // page at `width` (wide from 560 px). Returns the page's tile of `id`.
+    function pageTile(testCase, id, width, name, note) {
+        root.width = width
+        testCase.verify(testFleet.start())
+        const page = testCase.createTemporaryObject(devicesPage, root, {windowWidth: width})
+        testCase.verify(page !== null)
+        const names = name ? {"1": name} : {}
+        const notes = note ? {"1": note} : {}
+        testCase.verify(testFleet.push(2, notes, names))
+        testCase.tryVerify(() => page.count === 4)  // two client groups, a tile each
+        let tile = null
+        testCase.tryVerify(() => {
+            tile = tileOf(page, id)
+            return tile !== null
+        })
+        testCase.waitForRendering(tile)
+        shellStub.clear()
+        return tile
+    }
+
+    // The tile the page's delegate shows for device `id`.
+    function tileOf(page, id) {
+        const rows = page.contentItem.children
+        for (let i = 0; i < rows.length; ++i) {
+            const rowItem = rows[i]
+            if (!rowItem.row || rowItem.isGroup || rowItem.row.id !== id)
+                continue
+            for (let k = 0; k < rowItem.children.length; ++k) {
+                if (rowItem.children[k].connectRequested !== undefined)
+                    return rowItem.children[k]
+            }
+        }
+        return null
+    }
+
     TestCase {
+        id: textsCase
         name: "DeviceTileTexts"
         when: windowShown
 
+        function cleanup() { root.width = 1400 }
+
         function test_longNameKeepsControlsInside_data() {
             return [
-                {tag: "wide", wide: true, control: "connectButton"},
-                {tag: "narrow", wide: false, control: "connectIconButton"},
+                {tag: "wide", width: 1400, wide: true, control: "connectButton"},
+                {tag: "narrow", width: 400, wide: false, control: "connectIconButton"},
             ]
         }
 
         function test_longNameKeepsControlsInside(data) {
-            const tile = createTemporaryObject(tileComponent, root, {width: 700, wide: data.wide})
-            tile.row = Object.assign({}, tile.row, {title: root.longName})
-            waitForRendering(tile)
+            const tile = pageTile(textsCase, "pc-0001", data.width, root.longName)
+            compare(tile.wide, data.wide)
+            compare(tile.row.title, root.longName)
             const control = findByName(tile, data.control)
             verify(control.visible)
+            verify(control.enabled)
             verify(control.width > 30)
             verify(insideOf(control, tile), "the connect control is pushed off the tile")
             const title = findByName(tile, "tileTitle")
@@ -117,56 +166,58 @@ Item {
         }
 
         function test_shortNameKeepsThePillBesideIt() {
-            const tile = createTemporaryObject(tileComponent, root, {width: 700, wide: true})
-            waitForRendering(tile)
+            const tile = pageTile(textsCase, "pc-0001", 1400)
             const title = findByName(tile, "tileTitle")
             const pill = findByName(tile, "statusPill")
+            compare(title.text, "Računar 0001")
             verify(!title.truncated)
+            verify(pill.visible)
             compare(pill.x, title.width + 10)
         }
 
         function test_rightToLeftNoteStartsAtTheLeft() {
-            const tile = createTemporaryObject(tileComponent, root, {width: 700})
-            tile.row = Object.assign({}, tile.row, {note: "ملاحظة: الطابعة في الطابق الثاني"})
-            waitForRendering(tile)
+            const tile = pageTile(textsCase, "pc-0001", 1400, "", "ملاحظة: الطابعة في الطابق الثاني")
             const note = findByName(tile, "tileNote")
             verify(note.visible)
+            compare(note.text, "ملاحظة: الطابعة في الطابق الثاني")
             compare(note.effectiveHorizontalAlignment, Text.AlignLeft)
         }
     }
 
     TestCase {
+        id: inputCase
         name: "DeviceTileInput"
         when: windowShown
 
+        function cleanup() { root.width = 1400 }
+
+        // An offline device: its connect control is there but does nothing;
+        // elsewhere on the tile a tap opens the device's page.
         function test_tapOnDisabledConnectDoesNothing_data() {
-            return [{tag: "wide", wide: true, control: "connectButton"},
-                    {tag: "narrow", wide: false, control: "connectIconButton"}]
+            return [{tag: "wide", width: 1400, control: "connectButton"},
+                    {tag: "narrow", width: 400, control: "connectIconButton"}]
         }
 
         function test_tapOnDisabledConnectDoesNothing(data) {
-            const tile = createTemporaryObject(tileComponent, root, {width: 600, wide: data.wide})
-            tile.row = Object.assign({}, tile.row, {canConnect: false})
-            waitForRendering(tile)
-            const tapped = createTemporaryObject(spyComponent, root, {target: tile, signalName: "tapped"})
-            const connect = createTemporaryObject(spyComponent, root, {target: tile, signalName: "connectRequested"})
+            const tile = pageTile(inputCase, "pc-0000", data.width)
             const control = findByName(tile, data.control)
+            verify(control.visible)
+            verify(!control.enabled)
             mouseClick(control)
-            compare(tapped.count, 0)
-            compare(connect.count, 0)
-            // Elsewhere on the tile a tap opens the device's page.
+            compare(shellStub.details, 0)
+            compare(shellStub.sessions, 0)
             mouseClick(tile, 30, tile.height / 2)
-            compare(tapped.count, 1)
+            compare(shellStub.details, 1)
+            compare(shellStub.lastId, "pc-0000")
+            compare(shellStub.sessions, 0)
         }
 
         function test_tapOnEnabledConnectOnlyConnects() {
-            const tile = createTemporaryObject(tileComponent, root, {width: 600, wide: true})
-            waitForRendering(tile)
-            const tapped = createTemporaryObject(spyComponent, root, {target: tile, signalName: "tapped"})
-            const connect = createTemporaryObject(spyComponent, root, {target: tile, signalName: "connectRequested"})
+            const tile = pageTile(inputCase, "pc-0001", 1400)
             mouseClick(findByName(tile, "connectButton"))
-            compare(connect.count, 1)
-            compare(tapped.count, 0)
+            compare(shellStub.sessions, 1)
+            compare(shellStub.lastId, "pc-0001")
+            compare(shellStub.details, 0)
         }
 
         function test_keyboard_data() {
@@ -174,20 +225,18 @@ Item {
         }
 
         function test_keyboard(data) {
-            const tile = createTemporaryObject(tileComponent, root, {width: 600, wide: true})
-            waitForRendering(tile)
-            const tapped = createTemporaryObject(spyComponent, root, {target: tile, signalName: "tapped"})
-            const connect = createTemporaryObject(spyComponent, root, {target: tile, signalName: "connectRequested"})
+            const tile = pageTile(inputCase, "pc-0001", 1400)
             tile.forceActiveFocus(Qt.TabFocusReason)
             verify(tile.activeFocus)
             keyClick(data.key)
-            compare(tapped.count, 1)
+            compare(shellStub.details, 1)
             // Tab moves on to the tile's connect button, Enter connects.
             keyClick(Qt.Key_Tab)
             verify(findByName(tile, "connectButton").activeFocus)
             keyClick(Qt.Key_Return)
-            compare(connect.count, 1)
-            compare(tapped.count, 1)
+            compare(shellStub.sessions, 1)
+            compare(shellStub.details, 1)
+            compare(shellStub.lastId, "pc-0001")
         }
     }
 

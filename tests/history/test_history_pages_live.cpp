@@ -59,6 +59,7 @@ private slots:
         page.setRelay(relay.get());
         QCOMPARE(page.state(), LoadState::loading);
         QTRY_COMPARE(page.state(), LoadState::done);
+        QTRY_VERIFY(page.settled());
         QVERIFY(!page.empty());
         QVERIFY(page.rows()->rowCount() > int(page.shown().size()));  // day headers among the rows
         QCOMPARE(page.countText(), QString::number(page.shown().size()));
@@ -70,8 +71,13 @@ private slots:
         for (std::size_t i = 1; i < page.shown().size(); ++i)
             QVERIFY(page.shown()[i - 1]->start >= page.shown()[i]->start);
 
+        // Filters are applied on the page's worker; the newest one wins.
         const QString client = page.clientChoices().first();
+        page.setClient(page.clientChoices().last());
+        QVERIFY(!page.settled());
         page.setClient(client);
+        QTRY_VERIFY(page.settled());
+        QVERIFY(!page.shown().empty());
         for (const auto* s : page.shown())
             QCOMPARE(s->clientOrDefault(), client);
 
@@ -85,12 +91,16 @@ private slots:
 
         // A filter value that is not among the choices stays in force.
         page.setClient(QStringLiteral("Nema takvog klijenta"));
+        QTRY_VERIFY(page.settled());
         QVERIFY(page.empty());
         QVERIFY(!page.canCopy());
+        QCOMPARE(page.rows()->rowCount(), 0);
         page.setPeriod(int(Period::all));
         QTRY_COMPARE(page.state(), LoadState::done);
+        QTRY_VERIFY(page.settled());
         QVERIFY(page.empty());
         page.setClient(QVariant());
+        QTRY_VERIFY(page.settled());
         QVERIFY(!page.empty());
     }
 
@@ -99,6 +109,7 @@ private slots:
         SessionsPageModel page;
         page.setRelay(relay.get());
         QTRY_COMPARE(page.state(), LoadState::done);
+        QTRY_VERIFY(page.settled());
         const QString before = page.countText();
 
         sim->options().dropReplies = true;
@@ -115,6 +126,7 @@ private slots:
         sim->options().dropReplies = false;
         page.reload();
         QTRY_COMPARE(page.state(), LoadState::done);
+        QTRY_VERIFY(page.settled());
         QCOMPARE(page.countText(), before);
     }
 
@@ -124,6 +136,7 @@ private slots:
         QCOMPARE(page.subtitle(), QStringLiteral("Vreme podrške po klijentima — ovaj mesec"));
         page.setRelay(relay.get());
         QTRY_COMPARE(page.state(), LoadState::done);
+        QTRY_VERIFY(page.settled());
         QVERIFY(page.clients()->count() > 0);
         QCOMPARE(page.clients()->at(0).value("share").toDouble(), 1.0);
         QCOMPARE(page.clientCountText(), QString::number(page.clients()->count()));
@@ -131,6 +144,7 @@ private slots:
         page.setPeriod(int(Period::lastMonth));
         QCOMPARE(page.subtitle(), QStringLiteral("Vreme podrške po klijentima — prošli mesec"));
         QTRY_COMPARE(page.state(), LoadState::done);
+        QTRY_VERIFY(page.settled());
         const auto req = sent("sessions").last();
         QCOMPARE(QString::fromStdString(req["from"].get<std::string>()), QStringLiteral("2025-01-31T23:00:00.000Z"));
         QCOMPARE(QString::fromStdString(req["to"].get<std::string>()), QStringLiteral("2025-02-28T23:00:00.000Z"));
@@ -145,15 +159,18 @@ private slots:
         EventsPageModel page;
         page.setRelay(relay.get());
         QTRY_COMPARE(page.state(), LoadState::done);
+        QTRY_VERIFY(page.settled());
         QCOMPARE(sent("events").last()["limit"].get<int>(), 2000);
         QVERIFY(page.rows()->count() > 0);
         QVERIFY(!page.rows()->at(0).value("heading").toString().isEmpty());
 
         page.setKind(EventKind::availability);
+        QTRY_VERIFY(page.settled());
         for (int r = 0; r < page.rows()->count(); ++r)
             QVERIFY(QStringList({"wifi", "wifi_off"}).contains(page.rows()->at(r).value("icon").toString()));
 
         page.setDevice(page.deviceChoices().first());
+        QTRY_VERIFY(page.settled());
         QVERIFY(page.rows()->count() > 0);
         QVERIFY(page.rows()->at(0).value("heading").toString().isEmpty());
     }

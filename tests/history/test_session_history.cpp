@@ -1,6 +1,10 @@
 // The sessions page's numbers: filters, totals, billing hours, the average,
-// the day grouping, and the session tile's texts.
+// the day grouping (also across midnight and daylight-saving changes, with
+// times as the relay sends them), and the session tile's texts.
+#include "core/clock.h"
 #include "core/format.h"
+#include "core/period.h"
+#include "relay/wire_json.h"
 #include "history/session_history.h"
 #include "history/session_tile.h"
 
@@ -81,6 +85,67 @@ private slots:
         QCOMPARE(days[1].sessions[0]->id, QStringLiteral("b"));
         QCOMPARE(dayHeaderSummary(days[1]), QStringLiteral("2 · 46 min"));
         QCOMPARE(dayHeaderTitle(QDate(2025, 3, 13)), QStringLiteral("četvrtak, 13.03.2025."));
+    }
+
+    // Sessions as the relay sends them (UTC) in Europe/Belgrade (the tests'
+    // zone): each belongs to the local date of its start, on both sides of
+    // the spring and the autumn change, also where the UTC date differs.
+    void dayGroupsAcrossMidnightAndDaylightSaving_data()
+    {
+        QTest::addColumn<QString>("startUtc");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("dayTitle");
+        QTest::addColumn<bool>("endShowsDate");
+        QTest::newRow("Saturday 23:30 CET") << "2025-03-29T22:30:00.000Z" << qint64(600) << "subota, 29.03.2025." << false;
+        QTest::newRow("over midnight into the change") << "2025-03-29T22:50:00.000Z" << qint64(1800)
+                                                       << "subota, 29.03.2025." << true;
+        QTest::newRow("Sunday 00:10 CET, UTC still Saturday") << "2025-03-29T23:10:00.000Z" << qint64(60)
+                                                              << "nedelja, 30.03.2025." << false;
+        QTest::newRow("Sunday 03:30 CEST, just after the change") << "2025-03-30T01:30:00.000Z" << qint64(60)
+                                                                  << "nedelja, 30.03.2025." << false;
+        QTest::newRow("Monday 00:30 CEST, UTC still Sunday") << "2025-03-30T22:30:00.000Z" << qint64(60)
+                                                             << "ponedeljak, 31.03.2025." << false;
+        QTest::newRow("Sunday 00:30 CEST, autumn") << "2025-10-25T22:30:00.000Z" << qint64(60)
+                                                   << "nedelja, 26.10.2025." << false;
+        QTest::newRow("Sunday 02:30 CET, the hour that repeats") << "2025-10-26T01:30:00.000Z" << qint64(60)
+                                                                 << "nedelja, 26.10.2025." << false;
+        QTest::newRow("Sunday 23:30 CET, over midnight") << "2025-10-26T22:30:00.000Z" << qint64(3600)
+                                                         << "nedelja, 26.10.2025." << true;
+        QTest::newRow("Monday 00:30 CET, UTC still Sunday") << "2025-10-26T23:30:00.000Z" << qint64(60)
+                                                            << "ponedeljak, 27.10.2025." << false;
+    }
+    void dayGroupsAcrossMidnightAndDaylightSaving()
+    {
+        QFETCH(QString, startUtc);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, dayTitle);
+        QFETCH(bool, endShowsDate);
+        QCOMPARE(QDateTime(QDate(2025, 3, 30), QTime(12, 0)).offsetFromUtc(), 7200);  // the zone has the change
+        const QDateTime start = QDateTime::fromString(startUtc, Qt::ISODateWithMs);
+        const Json wire{{"id", "s1"},
+                        {"deviceId", "d1"},
+                        {"technician", "ana"},
+                        {"start", startUtc.toStdString()},
+                        {"end", start.addSecs(seconds).toString(Qt::ISODateWithMs).toStdString()},
+                        {"durationSec", seconds}};
+        const auto record = SessionRecord::fromJson(wire);
+        QVERIFY(record);
+        std::vector<SessionRecord> all{*record};
+        const auto days = groupByDay(filterSessions(all, {}));
+        QCOMPARE(days.size(), std::size_t(1));
+        QCOMPARE(dayHeaderTitle(days[0].day), dayTitle);
+        QCOMPARE(dayHeaderSummary(days[0]), QString(QStringLiteral("1 · ") + fmtDuration(std::chrono::seconds(seconds))));
+        // The tile names the end's date when the session ends on another day.
+        const QString end = sessionTimeRange(*record).section(QStringLiteral(" → "), 1);
+        QCOMPARE(end.contains(fmtDate(record->end->date())), endShowsDate);
+
+        // The clock seam: on that local day, "Danas" asks from its local midnight.
+        ManualClock clock(record->start);
+        const PeriodRange today = periodRange(Period::today, clock.now());
+        QVERIFY(today.from);
+        QCOMPARE(today.from->date(), days[0].day);
+        QCOMPARE(today.from->time(), QTime(0, 0));
+        QVERIFY(*today.from <= record->start);
     }
 
     void tileTexts()
