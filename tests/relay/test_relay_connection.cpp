@@ -328,12 +328,9 @@ private slots:
                                          {"online", i % 5 != 0},
                                          {"note", ""}});
         QVERIFY(wire::encode(big).size() > 800'000);
-        QElapsedTimer t;
-        t.start();
         f.server.sendJson(big);
         f.server.sendJson(Json{{"type", "error"}, {"message", "after"}});
         QTRY_COMPARE_WITH_TIMEOUT(f.client.lastError(), std::optional<QString>(QStringLiteral("after")), 30000);
-        qInfo() << "took" << t.elapsed() << "ms";
         QCOMPARE(f.client.devices().size(), std::size_t(10000));
         QCOMPARE(f.client.state(), RelayState::authed);
     }
@@ -378,6 +375,28 @@ private slots:
         QCOMPARE(f.server.connectionCount(), 1);
         QVERIFY(f.server.clientOpen());
         QCOMPARE(f.client.devices().size(), std::size_t(1));
+    }
+
+    // A long text of two-byte letters comes through wherever its letters
+    // fall (the scripted server, like the relay, sends a message in one
+    // frame; cut every 512 KiB, one letter would be split between frames).
+    void aLongTextOfLettersComesThrough_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::newRow("letters at odd offsets") << 0;
+        QTest::newRow("letters at even offsets") << 1;
+    }
+    void aLongTextOfLettersComesThrough()
+    {
+        QFETCH(int, shift);
+        RelayFixture f;
+        QVERIFY(f.login());
+        const QString letters(400'000, QChar(u'ž'));
+        f.server.sendJson(Json{{"type", "error"}, {"message", std::string(std::size_t(shift), 'a') + letters.toStdString()}});
+        f.server.sendJson(Json{{"type", "error"}, {"message", "after"}});
+        QTRY_COMPARE(f.client.lastError(), std::optional<QString>(QStringLiteral("after")));
+        QCOMPARE(f.client.state(), RelayState::authed);
+        QCOMPARE(f.server.connectionCount(), 1);
     }
 
     void replyIsMatchedByReqIdBeforeItsType()
