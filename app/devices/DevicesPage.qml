@@ -217,7 +217,7 @@ ListView {
     footer: Item {
         width: page.width
         // The empty state fills the rest of the page; 24 px end space otherwise.
-        // (The header is made after the footer.)
+        // (The footer can be made before the header.)
         height: vm.empty ? Math.max(260, page.height - (page.headerItem ? page.headerItem.height : 0)) : 24
         EmptyState {
             objectName: "devicesEmpty"

@@ -377,7 +377,8 @@ void RelayClient::_onOversize(std::optional<qint64> reqId)
     auto request = std::move(it->second);
     _pending.erase(it);
     request->timeout.stop();
-    _deliver(*request, Failure::other(QStringLiteral("odgovor servera je prevelik (preko %1)").arg(fmtBytes(_reader.limit()))));
+    _deliver(*request,
+             Failure::other(QStringLiteral("odgovor servera je prevelik (preko %1)").arg(fmtBytes(_reader.limit()))));
 }
 
 void RelayClient::_onBinaryMessage(const QByteArray& data)
