@@ -12,6 +12,11 @@
 // done by the connection before the page sees it) is reported beside them,
 // and the memory the records and the rows take per device.
 //
+// Then the page left alone after a push of 10,000 devices (process CPU and
+// frames, against the same page idle with a short list), and the time from
+// start to the first frame of the page with the largest size, against an
+// empty window.
+//
 //   device_list_bench [sizes…]        e.g. device_list_bench 1000 10000 50000
 #include "app_start.h"
 #include "relay/records.h"
@@ -20,6 +25,7 @@
 #include "relay/relay_client.h"
 #include "relay/wire_json.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -27,6 +33,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <malloc.h>
 #include <time.h>
@@ -179,6 +186,7 @@ public:
         }
         _window.resize(1360, 760);
         _page->setParentItem(_window.contentItem());
+        QObject::connect(&_window, &QQuickWindow::frameSwapped, &_window, [this] { ++_frames; });
         _window.show();
         layout();
         _model = _page->property("model_").value<QObject*>();
@@ -193,13 +201,132 @@ public:
     }
     QObject* model() const { return _model; }
     QQuickItem* page() const { return _page; }
+    QQuickWindow& window() { return _window; }
+    // Frames drawn so far.
+    int frames() const { return _frames; }
 
 private:
     QQmlEngine _engine;
     QQuickWindow _window;
     QQuickItem* _page = nullptr;
     QObject* _model = nullptr;
+    int _frames = 0;
 };
+
+// CPU time of the whole process: the software renderer draws on the UI
+// thread, the reading threads read.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The page left alone: CPU (ms a second) and frames a second over `ms`,
+// after `settleMs` (the scroll bar fades out 2.7 s after a scroll).
+struct Idle {
+    double cpuMsPerS = 0;
+    double framesPerS = 0;
+};
+Idle idle(PageOnScreen& screen, int settleMs, int ms)
+{
+    runEventLoop(settleMs);
+    const int frames0 = screen.frames();
+    const double cpu0 = processCpuMs();
+    runEventLoop(ms);
+    return {(processCpuMs() - cpu0) * 1000.0 / ms, (screen.frames() - frames0) * 1000.0 / ms};
+}
+
+// What a technician with a big fleet meets, the page on screen: a short list
+// scrolled to its end, then 10,000 devices pushed; CPU and frames of the page
+// left alone afterwards, against the same page left alone with the short
+// list (the baseline, measured in the same round). Then the time from the
+// start to the first frame of the page with `firstPaintSize` devices against
+// that of an empty window, in the same run.
+void runIdleAndFirstPaint(int bigSize, int firstPaintSize)
+{
+    QRandomGenerator rng(99);
+    auto fleetOf = [&](int n) {
+        std::vector<bool> online(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            online[std::size_t(i)] = rng.bounded(100) < 65;
+        return makeFleet(n, rng, online);
+    };
+    const Fleet shortList = fleetOf(40);
+    const Fleet bigList = fleetOf(bigSize);
+
+    std::printf("\nidle page after a push of %d devices (process CPU, ms a second; frames a second):\n", bigSize);
+    {
+        ManualClock clock(kNow);
+        RelayClient relay(clock);
+        relay._takeList(shortList.list);
+        PageOnScreen screen(relay);
+        constexpr int kRounds = 3;
+        std::vector<double> baseCpu, baseFrames, bigCpu, bigFrames;
+        for (int r = 0; r < kRounds; ++r) {
+            relay._takeList(shortList.list);
+            screen.layout();
+            QMetaObject::invokeMethod(screen.page(), "positionViewAtEnd");
+            const Idle before = idle(screen, 3200, 2000);
+            relay._takeList(bigList.list);
+            screen.layout();
+            const Idle after = idle(screen, 3200, 2000);
+            baseCpu.push_back(before.cpuMsPerS);
+            baseFrames.push_back(before.framesPerS);
+            bigCpu.push_back(after.cpuMsPerS);
+            bigFrames.push_back(after.framesPerS);
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        std::printf("  short list, scrolled to its end (baseline) %8.2f ms/s  %6.1f frames/s\n", median(baseCpu),
+                    median(baseFrames));
+        std::printf("  after the push of %-6d                   %8.2f ms/s  %6.1f frames/s  (%.2f x baseline CPU)\n",
+                    bigSize, median(bigCpu), median(bigFrames),
+                    median(baseCpu) > 0 ? median(bigCpu) / median(baseCpu) : 0.0);
+    }
+
+    std::printf("\nstart to the first frame drawn (ms, median of 3):\n");
+    std::vector<double> empty, page;
+    for (int r = 0; r < 3; ++r) {
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            QQuickWindow window;
+            window.resize(1360, 760);
+            int frames = 0;
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; });
+            window.show();
+            while (frames == 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            empty.push_back(ms(std::chrono::steady_clock::now() - t0));
+        }
+        {
+            const Fleet fleet = fleetOf(firstPaintSize);
+            ManualClock clock(kNow);
+            RelayClient relay(clock);
+            const auto t0 = std::chrono::steady_clock::now();
+            // The list as it comes off the wire, read, then the page made and shown.
+            relay._takeList(*wire::decodeObject(fleet.text));
+            PageOnScreen screen(relay);
+            while (screen.frames() == 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            page.push_back(ms(std::chrono::steady_clock::now() - t0));
+        }
+    }
+    std::sort(empty.begin(), empty.end());
+    std::sort(page.begin(), page.end());
+    std::printf("  empty window                               %8.2f ms\n", empty[1]);
+    std::printf("  devices page with %-6d devices            %8.2f ms  (%.1f x the empty window)\n", firstPaintSize,
+                page[1], page[1] / empty[1]);
+}
 
 void runSize(int n)
 {
@@ -473,5 +600,6 @@ int main(int argc, char** argv)
     std::printf("device list benchmark: median of repeated runs on the UI thread; ratios to one plain pass\n");
     for (int n : sizes)
         runSize(n);
+    runIdleAndFirstPaint(10000, *std::max_element(sizes.begin(), sizes.end()));
     return 0;
 }

@@ -115,6 +115,8 @@ Page {
         visible: vm.exists
         anchors.fill: parent
         clip: true
+        // No highlight gliding after the current row (it draws every frame).
+        highlightFollowsCurrentItem: false
         ScrollBar.vertical: ScrollBar {}
         FocusScroller { flickable: flick }
         // Both models live as long as the page (a failed load empties them).

@@ -22,6 +22,10 @@ ListView {
     // Tiles that leave the view (a search, a scroll) wait in a pool for the
     // next rows instead of being destroyed and made again.
     reuseItems: true
+    // No highlight: the view's own (an invisible item) would glide after the
+    // current row at 400 px/s, drawing every frame for minutes when a big
+    // list puts that row hundreds of thousands of pixels away.
+    highlightFollowsCurrentItem: false
     boundsBehavior: Flickable.DragAndOvershootBounds
     ScrollBar.vertical: ScrollBar {}
 
@@ -213,7 +217,8 @@ ListView {
     footer: Item {
         width: page.width
         // The empty state fills the rest of the page; 24 px end space otherwise.
-        height: vm.empty ? Math.max(260, page.height - page.headerItem.height) : 24
+        // (The footer can be made before the header.)
+        height: vm.empty ? Math.max(260, page.height - (page.headerItem ? page.headerItem.height : 0)) : 24
         EmptyState {
             objectName: "devicesEmpty"
             visible: vm.empty

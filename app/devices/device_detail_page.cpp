@@ -44,10 +44,13 @@ DeviceInfoTexts deviceInfoTexts(const Device& d, const QDateTime& now)
     else if (d.online && d.onlineSince)
         t.statusText = QStringLiteral("Online od ") + fmtDateTime(*d.onlineSince) + QStringLiteral(" (")
                        + fmtDuration(Millis(d.onlineSince->msecsTo(now))) + QStringLiteral(")");
+    // An online device whose start is not known still reads as online,
+    // beside its "Online" pill.
     else if (!d.lastSeen)
-        t.statusText = QStringLiteral("Offline");
+        t.statusText = d.online ? QStringLiteral("Online") : QStringLiteral("Offline");
     else
-        t.statusText = QStringLiteral("Offline · poslednji put viđen ") + fmtDateTime(*d.lastSeen);
+        t.statusText = (d.online ? QStringLiteral("Online") : QStringLiteral("Offline"))
+                       + QStringLiteral(" · poslednji put viđen ") + fmtDateTime(*d.lastSeen);
 
     QStringList machineUser;
     if (d.machine && !d.machine->isEmpty())

@@ -49,6 +49,9 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(contentHeight, 200)
         clip: true
+        // No highlight to glide after the current row (it would draw every
+        // frame while a big change moves that row far away).
+        highlightFollowsCurrentItem: false
         model: transfers
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}

@@ -13,6 +13,9 @@ ListView {
     readonly property real margin: width >= 560 ? 24 : 12
 
     clip: true
+    // No highlight to glide after the current row (it would draw every
+    // frame while a big change moves that row far away).
+    highlightFollowsCurrentItem: false
     ScrollBar.vertical: ScrollBar {}
 
     // Tab into a row below the visible part scrolls it into view.

@@ -67,9 +67,15 @@ DeviceList readDevices(const Json& message, MessageReader::ListMemory& memory)
     return table;
 }
 
-MessageReader::Message readText(const QString& text, MessageReader::ListMemory& memory)
+MessageReader::Message readText(const QString& text, MessageReader::ListMemory& memory, qsizetype limit)
 {
     MessageReader::Message m;
+    // UTF-8 takes one to three bytes for each UTF-16 unit.
+    if (text.size() > limit || (text.size() > limit / 3 && MessageReader::utf8Size(text) > limit)) {
+        m.oversize = true;
+        m.reqId = MessageReader::topLevelInteger(text, u"reqId");
+        return m;
+    }
     m.json = wire::decodeObject(text.toUtf8());
     if (!m.json)
         return m;
@@ -85,7 +91,123 @@ MessageReader::Message readText(const QString& text, MessageReader::ListMemory& 
     return m;
 }
 
+// A scan over JSON text that builds nothing: the position moves past
+// whitespace, strings and whole values; any misfit stops it.
+struct JsonScan {
+    QStringView text;
+    qsizetype at = 0;
+
+    bool atEnd() const { return at >= text.size(); }
+    char16_t peek() const { return atEnd() ? 0 : text[at].unicode(); }
+    void space()
+    {
+        while (!atEnd() && (peek() == u' ' || peek() == u'\t' || peek() == u'\n' || peek() == u'\r'))
+            ++at;
+    }
+    bool take(char16_t c)
+    {
+        space();
+        if (peek() != c)
+            return false;
+        ++at;
+        return true;
+    }
+    // A string at the position (after its opening quote is seen); its raw
+    // text between the quotes in `raw` (escapes left as they are).
+    bool string(QStringView* raw = nullptr)
+    {
+        if (!take(u'"'))
+            return false;
+        const qsizetype from = at;
+        while (!atEnd()) {
+            const char16_t c = peek();
+            if (c == u'\\') {
+                at += 2;
+                continue;
+            }
+            if (c == u'"') {
+                if (raw)
+                    *raw = text.sliced(from, at - from);
+                ++at;
+                return true;
+            }
+            ++at;
+        }
+        return false;
+    }
+    // Any value; nested ones by counting brackets outside strings.
+    bool value()
+    {
+        space();
+        const char16_t c = peek();
+        if (c == u'"')
+            return string();
+        if (c == u'{' || c == u'[') {
+            int depth = 0;
+            while (!atEnd()) {
+                const char16_t d = peek();
+                if (d == u'"') {
+                    if (!string())
+                        return false;
+                    continue;
+                }
+                ++at;
+                if (d == u'{' || d == u'[')
+                    ++depth;
+                else if ((d == u'}' || d == u']') && --depth == 0)
+                    return true;
+            }
+            return false;
+        }
+        // A number or a literal: up to the next separator.
+        const qsizetype from = at;
+        while (!atEnd() && peek() != u',' && peek() != u'}' && peek() != u']' && peek() != u' '
+               && peek() != u'\t' && peek() != u'\n' && peek() != u'\r')
+            ++at;
+        return at > from;
+    }
+};
+
 }  // namespace
+
+std::optional<qint64> MessageReader::topLevelInteger(QStringView text, QStringView key)
+{
+    JsonScan scan{text};
+    if (!scan.take(u'{'))
+        return std::nullopt;
+    if (scan.take(u'}'))
+        return std::nullopt;
+    for (;;) {
+        QStringView name;
+        if (!scan.string(&name) || !scan.take(u':'))
+            return std::nullopt;
+        scan.space();
+        const qsizetype from = scan.at;
+        if (!scan.value())
+            return std::nullopt;
+        if (name == key) {
+            bool ok = false;
+            const qint64 n = text.sliced(from, scan.at - from).toLongLong(&ok);
+            if (ok)
+                return n;
+        }
+        if (scan.take(u'}'))
+            return std::nullopt;
+        if (!scan.take(u','))
+            return std::nullopt;
+    }
+}
+
+qsizetype MessageReader::utf8Size(QStringView text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // A surrogate is half of a pair that takes four bytes.
+        n += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return n;
+}
 
 MessageReader::MessageReader(QObject* receiver, Handler handler)
     : _receiver(receiver), _handler(std::move(handler))
@@ -97,7 +219,7 @@ void MessageReader::text(const QString& text)
     // The memo of list times is the reading thread's while a reading is under
     // way, so then even a small text goes there.
     if (_waiting.empty() && _readingsUnderWay == 0 && text.size() < kReadAsideFrom) {
-        Message m = readText(text, _lists);
+        Message m = readText(text, _lists, _limit);
         _handler(m);
         return;
     }
@@ -106,6 +228,8 @@ void MessageReader::text(const QString& text)
 
 void MessageReader::binary(const QByteArray& bytes)
 {
+    if (bytes.size() > _limit)
+        return;
     Message m;
     m.binary = true;
     m.bytes = bytes;
@@ -130,7 +254,7 @@ void MessageReader::_readAside(const QString& text)
     _waiting.push_back({});
     ++_readingsUnderWay;
     _thread.run(
-        _receiver, [text, memory = &_lists] { return readText(text, *memory); },
+        _receiver, [text, memory = &_lists, limit = _limit] { return readText(text, *memory, limit); },
         [this, generation = _generation](Message m) {
             --_readingsUnderWay;
             if (generation != _generation)

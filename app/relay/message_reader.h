@@ -7,6 +7,11 @@
 // reading thread, and a device list's records are read there too. Whatever
 // arrives while a reading is under way, text or binary, waits behind it, so
 // the handler always sees the messages in exactly the order they came.
+//
+// A message over the size limit is not read: a text is handed on as
+// `oversize` with the "reqId" its top level names (found by a scan that
+// builds nothing), so that only the request waiting for it fails; a binary
+// one is dropped.
 
 #include "relay/records.h"
 #include "relay/wire_json.h"
@@ -16,6 +21,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include <deque>
 #include <functional>
@@ -49,11 +55,17 @@ public:
         // A "list" whose records all read, taken out of `json`'s "agents";
         // none when the list is unreadable (it is then dropped whole).
         DeviceList devices;
+        // A text over the limit, not read; the request it answers, when its
+        // top level names one.
+        bool oversize = false;
+        std::optional<qint64> reqId;
     };
     using Handler = std::function<void(Message&)>;
 
     // Texts of this many characters and more are read on the reading thread.
     static constexpr qsizetype kReadAsideFrom = 128 * 1024;
+    // Messages over this many bytes (UTF-8, as they came) are not read.
+    static constexpr qsizetype kLimitBytes = 64 * 1024 * 1024;
 
     // Results come back on `receiver`'s thread and only while it lives.
     MessageReader(QObject* receiver, Handler handler);
@@ -69,6 +81,17 @@ public:
     void drop();
     // Whether messages wait for a reading to finish.
     bool busy() const { return !_waiting.empty(); }
+
+    // Messages over `bytes` are not read (tests use a small limit).
+    void setLimit(qsizetype bytes) { _limit = bytes; }
+    qsizetype limit() const { return _limit; }
+
+    // The integer under `key` at the top level of the JSON object `text`;
+    // none when the text is no object, has no such member or it is no
+    // integer. One pass, nothing built: nested values are skipped.
+    static std::optional<qint64> topLevelInteger(QStringView text, QStringView key);
+    // The size of `text` in UTF-8.
+    static qsizetype utf8Size(QStringView text);
 
     // A "list" message's devices, read here and now (benchmarks and tests).
     DeviceList readListNow(const Json& message);
@@ -92,6 +115,7 @@ private:
 
     QObject* _receiver;
     Handler _handler;
+    qsizetype _limit = kLimitBytes;
     std::deque<Waiting> _waiting;
     int _readingsUnderWay = 0;  // posted and not yet back, dropped ones included
     quint64 _generation = 0;    // bumped by drop(): later results are stale

@@ -4,6 +4,8 @@
 #include "relay/relay_client.h"
 #include "relay/pending_request.h"
 
+#include "core/format.h"
+
 #include "files/file_transfer.h"
 #include "files/socket_pacer.h"
 #include "platform/known_folders.h"
@@ -165,8 +167,8 @@ void RelayClient::_open(std::function<void()> done)
     // certificate that is not trusted fails the open, and the technician is
     // told that it was the certificate (the library's own text follows).
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingBytes));
-    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxSkippedBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxSkippedBytes));
     _opening = socket;
     auto certificateProblem = std::make_shared<QString>();
     QObject::connect(socket, &QWebSocket::sslErrors, this, [certificateProblem](const QList<QSslError>& errors) {
@@ -356,10 +358,27 @@ void RelayClient::_onBinary(const QByteArray& data) { _reader.binary(data); }
 
 void RelayClient::_onMessage(MessageReader::Message& message)
 {
-    if (message.binary)
+    if (message.oversize)
+        _onOversize(message.reqId);
+    else if (message.binary)
         _onBinaryMessage(message.bytes);
     else if (message.json)
         _onTextMessage(*message.json, message.devices);
+}
+
+void RelayClient::_onOversize(std::optional<qint64> reqId)
+{
+    // Too large to read: the request waiting for it fails, the connection
+    // stays. One that answers nothing is dropped (a list: the devices shown
+    // stay).
+    const auto it = reqId ? _pending.find(*reqId) : _pending.end();
+    if (it == _pending.end())
+        return;
+    auto request = std::move(it->second);
+    _pending.erase(it);
+    request->timeout.stop();
+    _deliver(*request,
+             Failure::other(QStringLiteral("odgovor servera je prevelik (preko %1)").arg(fmtBytes(_reader.limit()))));
 }
 
 void RelayClient::_onBinaryMessage(const QByteArray& data)

@@ -114,9 +114,14 @@ public:
     // Whether received messages still wait for a reading to finish.
     bool _reading() const { return _reader.busy(); }
 
-    // Largest incoming frame and message accepted (a full-HD JPEG is well
-    // under 1 MiB and a transfer chunk 64 KiB; the library default is ~2 GiB).
-    static constexpr qint64 kMaxIncomingBytes = 64 * 1024 * 1024;
+    // Largest incoming message read (a full-HD JPEG is well under 1 MiB and a
+    // transfer chunk 64 KiB): a larger reply fails only its request. The
+    // socket takes frames and messages up to four times that, to be skipped;
+    // beyond that it drops the connection (the library default is ~2 GiB).
+    static constexpr qint64 kMaxIncomingBytes = MessageReader::kLimitBytes;
+    static constexpr qint64 kMaxSkippedBytes = 4 * kMaxIncomingBytes;
+    // Messages over `bytes` are not read (tests).
+    void _setMessageLimit(qsizetype bytes) { _reader.setLimit(bytes); }
     static constexpr Millis kOpenLimit{10'000};
     static constexpr Millis kRequestLimit{15'000};
 
@@ -143,6 +148,7 @@ private:
     void _fail(std::optional<QString> text);
     void _set(RelayState s);
     void _onMessage(MessageReader::Message& message);
+    void _onOversize(std::optional<qint64> reqId);
     // A reply to a request is moved on to it (a long one is freed off the UI thread).
     void _onTextMessage(Json& message, DeviceList& devices);
     void _onBinaryMessage(const QByteArray& data);

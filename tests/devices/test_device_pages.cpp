@@ -47,6 +47,9 @@ private slots:
                                                            << "Online od 31.03.2025. 08:00 (4 h)";
         QTest::newRow("online") << true << false << false << true << false << "Online"
                                 << "Online od 31.03.2025. 08:00 (4 h)";
+        QTest::newRow("online, start not known") << true << false << false << false << false << "Online" << "Online";
+        QTest::newRow("online, start not known, seen") << true << false << false << false << true << "Online"
+                                                       << "Online · poslednji put viđen 30.03.2025. 22:05";
         QTest::newRow("offline never seen") << false << false << false << false << false << "Offline" << "Offline";
         QTest::newRow("offline seen") << false << false << false << false << true << "Offline"
                                       << "Offline · poslednji put viđen 30.03.2025. 22:05";

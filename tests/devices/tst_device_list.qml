@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Remote
 
@@ -38,10 +39,10 @@ Item {
         }
 
         // A page left alone draws nothing: after a list with very long and
-        // right-to-left names, scrolled to its end with the wheel, and the
-        // normal list. A push of thousands of devices keeps rows in view
-        // (under the end of a short list: the same rows) and, from the top,
-        // shows the top, never the end.
+        // right-to-left names, scrolled to its end with the wheel, the normal
+        // list, a push of 10,000 devices (which keeps rows in view: under the
+        // end of a short list, the same rows; from the top, the top, never
+        // the end) and a drag of the scroll bar's thumb through them.
         function test_idlePageDrawsNothing() {
             verify(frames.valid)
             verify(testFleet.start())
@@ -72,29 +73,43 @@ Item {
             wait(100)
             compare(idleFrames(), 0, "the normal list")
 
-            // (The test server's list of 5,000 devices is the largest it
-            // hands over within the wait; the view's behaviour is the same.)
-            verify(testFleet.push(5000))
-            tryVerify(() => page.count === 5004)
+            verify(testFleet.push(10000))
+            tryVerify(() => page.count === 10004)
             wait(100)
             // Rows were inserted above the ones in view: the view stays on
             // them (it once stayed over no rows at all, drawing every frame).
             verify(page.indexAt(40, page.contentY + 10) >= 0, "rows in view")
-            // (Still open: right after such a push the view may keep drawing
-            // for a while; not asserted until found, see the notes.)
+            compare(idleFrames(), 0, "the big list")
 
             // From the top of the short list, the big list shows its top.
             verify(testFleet.push(40))
             tryVerify(() => page.count === 44)
             page.positionViewAtBeginning()
             compare(idleFrames(), 0, "the short list again, at its top")
-            verify(testFleet.push(5000))
-            tryVerify(() => page.count === 5004)
+            verify(testFleet.push(10000))
+            tryVerify(() => page.count === 10004)
             wait(100)
             verify(page.atYBeginning, "the view shows the top")
             const bottom = page.indexAt(40, page.contentY + page.height - 10)
             verify(bottom >= 0 && bottom < 20, "the rows at the top are in view, row " + bottom)
             verify(!page.atYEnd, "a new list does not move the view to its end")
+            compare(idleFrames(), 0, "the big list, at its top")
+
+            // The scroll bar's thumb dragged down a third of the way and let go.
+            const bar = page.ScrollBar.vertical
+            verify(bar !== null)
+            const x = bar.width / 2
+            let y = bar.topPadding + bar.position * bar.availableHeight + 4
+            mousePress(bar, x, y)
+            for (let i = 0; i < 30; ++i) {
+                y += 9
+                mouseMove(bar, x, y)
+                wait(16)
+            }
+            mouseRelease(bar, x, y)
+            verify(page.contentY - page.originY > page.contentHeight / 4, "the thumb moved the list")
+            verify(page.indexAt(40, page.contentY + 10) >= 0, "rows in view after the drag")
+            compare(idleFrames(), 0, "after the thumb was let go")
         }
 
         function test_scrolledListStaysWhereItWas() {

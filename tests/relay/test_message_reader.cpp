@@ -27,7 +27,10 @@ struct Log {
     QStringList seen;
     QObject receiver;
     MessageReader reader{&receiver, [this](MessageReader::Message& m) {
-                             if (m.binary)
+                             if (m.oversize)
+                                 seen << QStringLiteral("oversize:%1")
+                                             .arg(m.reqId ? QString::number(*m.reqId) : QStringLiteral("-"));
+                             else if (m.binary)
                                  seen << QStringLiteral("binary:") + QString::fromLatin1(m.bytes);
                              else if (!m.json)
                                  seen << QStringLiteral("unreadable");
@@ -114,6 +117,77 @@ private slots:
         QTRY_COMPARE(log.seen, (QStringList{"list:3000", "lost"}));
         QTest::qWait(50);
         QCOMPARE(log.seen, (QStringList{"list:3000", "lost"}));
+    }
+
+    // Messages over the limit are not read: a text is handed on with the
+    // request number its top level names, in its place among the others
+    // (small or read aside); a binary one is dropped. The limit counts UTF-8
+    // bytes, as the message came.
+    void messagesOverTheLimitAreSkipped()
+    {
+        Log log;
+        log.reader.setLimit(200 * 1024);
+        const QString big = QString::fromStdString(
+            wire::encode(Json{{"reqId", 7}, {"type", "sessions"}, {"sessions", std::string(300 * 1024, 'x')}}));
+        log.reader.text(largeList(2000));  // read aside, under the limit
+        log.reader.text(big);
+        log.reader.binary(QByteArray(300 * 1024, 'j'));
+        log.reader.binary("frame");
+        log.reader.text(small("connected"));
+        log.after("end");
+        QTRY_COMPARE(log.seen, (QStringList{"list:2000", "oversize:7", "binary:frame", "connected", "end"}));
+
+        // 70,000 two-byte letters: under the limit in characters, over it in bytes.
+        log.seen.clear();
+        const QString letters(70'000, QChar(u'ž'));
+        log.reader.setLimit(130'000);
+        log.reader.text(QStringLiteral("{\"type\":\"error\",\"message\":\"") + letters + QStringLiteral("\"}"));
+        log.reader.text(small("connected"));
+        QTRY_COMPARE(log.seen, (QStringList{"oversize:-", "connected"}));
+    }
+
+    // The request number at the top level, wherever it stands, whatever
+    // comes before it; never one inside a nested value or a string.
+    void topLevelInteger_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected");  // -1: none
+        QTest::newRow("first") << "{\"reqId\":12,\"type\":\"sessions\",\"sessions\":[]}" << qint64(12);
+        QTest::newRow("last, after nested values")
+            << "{\"type\":\"events\",\"events\":[{\"reqId\":3,\"x\":[1,{\"a\":\"}]\"}]}],\"n\":null,\"ok\":true,\"reqId\":42}"
+            << qint64(42);
+        QTest::newRow("spaces and escapes")
+            << "{ \"m\" : \"a \\\" } \\\\\" ,\n \"reqId\" :\t 9 }" << qint64(9);
+        QTest::newRow("large number") << "{\"reqId\":9007199254740993}" << qint64(9007199254740993);
+        QTest::newRow("negative") << "{\"reqId\":-4}" << qint64(-4);
+        QTest::newRow("only nested") << "{\"a\":{\"reqId\":5}}" << qint64(-1);
+        QTest::newRow("inside a string") << "{\"a\":\"\\\"reqId\\\":5\"}" << qint64(-1);
+        QTest::newRow("not an integer") << "{\"reqId\":\"5\"}" << qint64(-1);
+        QTest::newRow("a fraction") << "{\"reqId\":5.5}" << qint64(-1);
+        QTest::newRow("cut off before it") << "{\"a\":[1,2" << qint64(-1);
+        QTest::newRow("cut off in a string") << "{\"a\":\"abc" << qint64(-1);
+        QTest::newRow("an array") << "[{\"reqId\":5}]" << qint64(-1);
+        QTest::newRow("empty object") << "{}" << qint64(-1);
+        QTest::newRow("empty text") << "" << qint64(-1);
+        QTest::newRow("garbage") << "reqId 5" << qint64(-1);
+    }
+    void topLevelInteger()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        const auto n = MessageReader::topLevelInteger(text, u"reqId");
+        QCOMPARE(n.value_or(-1), expected);
+    }
+
+    void utf8SizeCountsBytes()
+    {
+        QCOMPARE(MessageReader::utf8Size(u"abc"), 3);
+        QCOMPARE(MessageReader::utf8Size(u"čž"), 4);
+        QCOMPARE(MessageReader::utf8Size(u"حاسوب"), 10);
+        QCOMPARE(MessageReader::utf8Size(u"€"), 3);
+        QCOMPARE(MessageReader::utf8Size(QString::fromUtf8("😀a")), 5);
+        const QString mixed = QString::fromUtf8("Računar 😀 حاسوب € x");
+        QCOMPARE(MessageReader::utf8Size(mixed), mixed.toUtf8().size());
     }
 };
 

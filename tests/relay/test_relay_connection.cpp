@@ -314,6 +314,91 @@ private slots:
         QCOMPARE(f.client.devices().size(), std::size_t(4000));
     }
 
+    // A big fleet's list (10,000 devices, over 800 kB, in several frames) comes
+    // through whole, and what follows it too.
+    void aFleetOfTenThousandComesThrough()
+    {
+        RelayFixture f;
+        QVERIFY(f.login());
+        Json big{{"type", "list"}, {"agents", Json::array()}};
+        for (int i = 0; i < 10000; ++i)
+            big["agents"].push_back(Json{{"id", "pc-" + std::to_string(i)},
+                                         {"name", "Računar " + std::to_string(i)},
+                                         {"client", "Klijent " + std::to_string(i % 4)},
+                                         {"online", i % 5 != 0},
+                                         {"note", ""}});
+        QVERIFY(wire::encode(big).size() > 800'000);
+        f.server.sendJson(big);
+        f.server.sendJson(Json{{"type", "error"}, {"message", "after"}});
+        QTRY_COMPARE_WITH_TIMEOUT(f.client.lastError(), std::optional<QString>(QStringLiteral("after")), 30000);
+        QCOMPARE(f.client.devices().size(), std::size_t(10000));
+        QCOMPARE(f.client.state(), RelayState::authed);
+    }
+
+    // A reply over the size limit fails only the request that waited for
+    // it, with a clear text, wherever its "reqId" stands; a list over the
+    // limit is dropped (the devices shown stay). The connection stays, and
+    // the replies after them arrive.
+    void anOversizeReplyFailsOnlyItsRequest()
+    {
+        RelayFixture f;
+        f.client._setMessageLimit(256 * 1024);
+        QVERIFY(f.login());
+        f.server.sendJson(RelayFixture::agents({"a"}));
+        QTRY_COMPARE(f.client.devices().size(), std::size_t(1));
+
+        std::map<int, Result<Json>> replies;
+        for (int n = 1; n <= 3; ++n)
+            f.client._request(Json{{"type", "sessions"}}, nullptr,
+                              [&replies, n](Result<Json> r) { replies.emplace(n, std::move(r)); });
+        QVERIFY(f.waitForTexts(5));
+        Json sessions = Json::array();
+        for (int i = 0; i < 8000; ++i)
+            sessions.push_back(Json{{"id", "s-" + std::to_string(i)}, {"deviceId", "a"}, {"durationSec", i}});
+        QVERIFY(wire::encode(sessions).size() > 256 * 1024);
+        f.server.sendJson(Json{{"type", "sessions"}, {"sessions", sessions}, {"reqId", 2}});
+        f.server.sendJson(Json{{"reqId", 1}, {"type", "sessions"}, {"sessions", sessions}});
+        Json list{{"type", "list"}, {"agents", Json::array()}};
+        for (int i = 0; i < 8000; ++i)
+            list["agents"].push_back(Json{{"id", "pc-" + std::to_string(i)}, {"name", "Racunar " + std::to_string(i)}});
+        f.server.sendJson(list);
+        QVERIFY(wire::encode(list).size() > 256 * 1024);
+        f.server.sendJson(Json{{"type", "sessions"}, {"sessions", Json::array()}, {"reqId", 3}});
+
+        QTRY_COMPARE(replies.size(), std::size_t(3));
+        for (int n : {1, 2}) {
+            QVERIFY(!replies.at(n).ok());
+            QCOMPARE(replies.at(n).failure().text(), QStringLiteral("odgovor servera je prevelik (preko 256,0 KB)"));
+        }
+        QVERIFY(replies.at(3).ok());
+        QCOMPARE(f.client.state(), RelayState::authed);
+        QCOMPARE(f.server.connectionCount(), 1);
+        QVERIFY(f.server.clientOpen());
+        QCOMPARE(f.client.devices().size(), std::size_t(1));
+    }
+
+    // A long text of two-byte letters comes through wherever its letters
+    // fall (the scripted server, like the relay, sends a message in one
+    // frame; cut every 512 KiB, one letter would be split between frames).
+    void aLongTextOfLettersComesThrough_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::newRow("letters at odd offsets") << 0;
+        QTest::newRow("letters at even offsets") << 1;
+    }
+    void aLongTextOfLettersComesThrough()
+    {
+        QFETCH(int, shift);
+        RelayFixture f;
+        QVERIFY(f.login());
+        const QString letters(400'000, QChar(u'ž'));
+        f.server.sendJson(Json{{"type", "error"}, {"message", std::string(std::size_t(shift), 'a') + letters.toStdString()}});
+        f.server.sendJson(Json{{"type", "error"}, {"message", "after"}});
+        QTRY_COMPARE(f.client.lastError(), std::optional<QString>(QStringLiteral("after")));
+        QCOMPARE(f.client.state(), RelayState::authed);
+        QCOMPARE(f.server.connectionCount(), 1);
+    }
+
     void replyIsMatchedByReqIdBeforeItsType()
     {
         RelayFixture f;

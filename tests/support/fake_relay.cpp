@@ -12,6 +12,10 @@ FakeRelay::FakeRelay(QObject* parent)
     connect(_server, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* socket = _server->nextPendingConnection()) {
             socket->setParent(this);
+            // Each message in one frame, as the relay sends it (the library
+            // would cut a long text every 512 KiB, inside a letter at times,
+            // which the console's library refuses: close code 1007).
+            socket->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
             ++_connections;
             _client = socket;
             connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
