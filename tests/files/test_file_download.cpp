@@ -82,6 +82,20 @@ struct Engine {
         out.sort();
         return out;
     }
+    // Until no disk work waits or runs and its answers have been handled
+    // (which may queue more): what a transfer does later is then done.
+    bool idle()
+    {
+        for (int round = 0; round < 1000; ++round) {
+            QCoreApplication::processEvents();
+            if (!files.disk().waitIdle(std::chrono::seconds(10)))
+                return false;
+            QCoreApplication::processEvents();
+            if (files.disk().waitIdle(std::chrono::milliseconds(0)))
+                return true;
+        }
+        return false;
+    }
     bool settle(const FileTransferPtr& t)
     {
         return QTest::qWaitFor([&] { return !t->isActive(); }, 10'000)
@@ -208,7 +222,7 @@ private slots:
         QVERIFY(e.settle(t));
         QCOMPARE(t->status, status);
         QCOMPARE(t->error, std::optional(text));
-        QTest::qWait(20);  // writes still queued when it ended send nothing more
+        QVERIFY(e.idle());  // writes still queued when it ended send nothing more
         QStringList after;
         for (const Json& m : e.sent.mid(before))
             if (m["type"] != "file-ack")
@@ -303,14 +317,14 @@ private slots:
         // A second offer for a running download changes nothing.
         const int before = int(e.sent.size());
         e.offer(1000000, "drugo.png", 99);
-        QTest::qWait(20);
+        QVERIFY(e.idle());
         QCOMPARE(theirs->name, QStringLiteral("Snimak ekrana.png"));
         QCOMPARE(theirs->size, 3);
         QCOMPARE(int(e.sent.size()), before);
         // Marked as the remote user's, it is refused (its id is taken) and
         // the running download goes on untouched.
         e.offer(1000000, "drugo.png", 99, true);
-        QTest::qWait(20);
+        QVERIFY(e.idle());
         QCOMPARE(theirs->name, QStringLiteral("Snimak ekrana.png"));
         QCOMPARE(theirs->size, 3);
         QCOMPARE(theirs->status, TransferStatus::running);
@@ -493,7 +507,7 @@ private slots:
         hold->release();
         QVERIFY(e.settle(hung));
         QVERIFY(QTest::qWaitFor([&] { return e.filesOnDisk() == QStringList{"izabrani/b.bin"}; }, 10'000));
-        QTest::qWait(20);
+        QVERIFY(e.idle());
         QCOMPARE(e.sent.last()["type"], "file-cancel");  // the hung one sends nothing more
     }
 
@@ -577,7 +591,7 @@ private slots:
         e.offer(t->tid, "a.txt", 3);
         e.files.cancel(t);  // the partial file is being made on the disk thread
         QVERIFY(e.settle(t));
-        QTest::qWait(20);
+        QVERIFY(e.idle());
         QCOMPARE(e.sentOfType("file-accept").size(), 0);
         QCOMPARE(e.filesOnDisk(), QStringList());
     }
