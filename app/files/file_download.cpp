@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -24,6 +25,25 @@ using transferFields::integerOf;
 using transferFields::textOf;
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Downloads into one folder choose their names one at a time: the free name
+// is picked and its partial file made as one step, so two offers of one name
+// never take the same file (each download has its own disk queue). Folders
+// do not wait for each other, so a hung share holds only its own.
+std::shared_ptr<std::mutex> namingLock(const QString& folder)
+{
+    static std::mutex guard;
+    static std::map<QString, std::shared_ptr<std::mutex>> locks;
+    std::lock_guard lock(guard);
+    std::shared_ptr<std::mutex>& entry = locks[folder];
+    if (!entry)
+        entry = std::make_shared<std::mutex>();
+    return entry;
+}
+
+}  // namespace
 
 FileTransferPtr FileTransferManager::download(const RemoteEntry& entry, std::optional<QString> toDir)
 {
@@ -136,7 +156,8 @@ void FileTransferManager::_onOffer(const Json& message)
     };
     _disk->run(
         t->diskKey,
-        [folder, name] {
+        [folder, name, naming = namingLock(QDir::cleanPath(folder))] {
+            std::lock_guard named(*naming);
             Prepared p;
             std::error_code ec;
             fs::create_directories(toFsPath(folder), ec);

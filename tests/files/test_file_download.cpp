@@ -632,10 +632,11 @@ private slots:
         for (const char* name : {"fajl", "fajl (1)"})
             QVERIFY(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
         e.offer(500, "   ", 1, true);  // nothing left of the name: "fajl"
+        const auto first = e.files.transfers().at(0);
+        QVERIFY(QTest::qWaitFor([&] { return first->isActive() && first->sink; }, 10'000));
         e.offer(501, "fajl", 1, true);
         const auto second = e.files.transfers().at(0);
-        const auto first = e.files.transfers().at(1);
-        QVERIFY(QTest::qWaitFor([&] { return first->isActive() && first->sink && second->sink; }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return second->isActive() && second->sink; }, 10'000));
         QCOMPARE(first->partPath, std::optional(dir.filePath("fajl (2).part")));
         QCOMPARE(second->partPath, std::optional(dir.filePath("fajl (3).part")));
         // The second ends first: each keeps the name chosen at its offer.
