@@ -265,7 +265,8 @@ void MobileFilePanelModel::uploadChosen(const QList<QUrl>& files)
         return;
     }
     // One file that cannot be read does not stop the ones after it; all of
-    // those are named in one notice, in the order chosen.
+    // those are named in one notice (the local ones in the order chosen,
+    // then those not on this device).
     QStringList local;
     QStringList localNames;
     QStringList unreadable;
