@@ -29,9 +29,25 @@
 //    (the baseline), then during an upload of --slow-mib MiB (default 8) with
 //    the console's send budget and without it; each move's delay runs from
 //    the console's send to the simulator reading it.
+// 3. Floods (--skip-flood leaves them out): a burst of 2,000 offers of 1 KiB
+//    from the remote user (each sent with its bytes and its end once
+//    accepted) into the transfer engine with its transfers list, and a
+//    20,000-entry listing into a pane. The messages reach the console in
+//    turns of at most 64 KiB (one socket read each), one turn per pass of
+//    its event loop, as the connection hands them on. Each is set against a
+//    plain pass over the same data in the same run (the messages read, the
+//    files written with QFile; the entries read into a vector): the UI
+//    thread's worst stall (goal: 16 ms at most) and the CPU time against the
+//    plain pass (goal: 3x at most). The listing's text is read before the
+//    clock starts on both sides, as the connection reads a text that large
+//    on its reading thread.
 
 #include "files/file_transfer.h"
+#include "files/fs_browser.h"
+#include "files/pane_controller.h"
+#include "files/transfers_model.h"
 #include "relay/relay_client.h"
+#include "relay/wire_json.h"
 #include "relay_sim.h"
 #include "sha256.h"
 #include "files/upload_source.h"
@@ -51,7 +67,10 @@
 #include <atomic>
 #include <ctime>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -106,13 +125,15 @@ struct StallProbe {
     }
     void start()
     {
-        last = 0;
+        // From now: work done before the first tick counts as a stall too.
+        last = monotonic().nsecsElapsed();
         worstNs = 0;
         timer.start();
     }
     double stopMs()
     {
         timer.stop();
+        worstNs = std::max(worstNs, monotonic().nsecsElapsed() - last);  // the gap up to now
         return double(worstNs) / 1e6;
     }
 };
@@ -575,6 +596,243 @@ void inputUnderUpload(qint64 mib, int mbit, bool paced)
     relay.dispose();
 }
 
+// ---- floods -----------------------------------------------------------------------------
+
+QString loadAverage()
+{
+    QFile f("/proc/loadavg");
+    return QString::fromLatin1(f.open(QIODevice::ReadOnly) ? f.readAll().left(14) : QByteArray("?"));
+}
+
+// The agent's side of the wire: messages wait here and reach the console in
+// turns of at most 64 KiB, one turn per pass of the event loop.
+struct TurnWire {
+    struct Message {
+        bool binary = false;
+        QByteArray bytes;
+    };
+    std::deque<Message> queue;
+    std::function<void(const Message&)> deliver;
+    QTimer turn;
+    static constexpr qint64 kTurnBytes = 64 * 1024;
+
+    TurnWire()
+    {
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [this] {
+            qint64 budget = kTurnBytes;
+            while (!queue.empty() && budget > 0) {
+                const Message m = std::move(queue.front());
+                queue.pop_front();
+                budget -= m.bytes.size();
+                deliver(m);
+            }
+            if (queue.empty())
+                turn.stop();
+        });
+    }
+    void push(bool binary, QByteArray bytes)
+    {
+        queue.push_back({binary, std::move(bytes)});
+        if (!turn.isActive())
+            turn.start();
+    }
+};
+
+struct FloodRun {
+    double seconds = -1;
+    double stallMs = 0;
+    CpuTimes cpu;
+};
+
+FloodRun measured(StallProbe& probe, const std::function<void()>& begin, const std::function<bool()>& done)
+{
+    FloodRun out;
+    QElapsedTimer clock;
+    clock.start();
+    probe.start();
+    const CpuTimes cpu = CpuTimes::now();
+    begin();
+    const bool ended = runUntil(done, 120'000);
+    out.cpu = CpuTimes::now().since(cpu);
+    out.stallMs = probe.stopMs();
+    out.seconds = ended ? double(clock.nsecsElapsed()) / 1e9 : -1;
+    return out;
+}
+
+constexpr int kFloodOffers = 2000;
+constexpr qint64 kFloodFileSize = 1024;
+constexpr int kListingEntries = 20000;
+
+QByteArray offerText(int i)
+{
+    return wire::encodeBytes(Json{{"type", "file-offer"},
+                                  {"tid", 100'000 + i},
+                                  {"name", "slika " + std::to_string(i) + ".jpg"},
+                                  {"size", kFloodFileSize},
+                                  {"fromAgent", true}});
+}
+
+// What the agent sends once an offer is accepted: the bytes and the end.
+void sendFile(TurnWire& wire, std::int64_t tid)
+{
+    wire.push(true, chunk::header(std::uint32_t(tid)) + QByteArray(kFloodFileSize, char(tid)));
+    wire.push(false, wire::encodeBytes(Json{{"type", "file-end"}, {"tid", tid}}));
+}
+
+FloodRun offersThroughTheEngine(const QString& dir, StallProbe& probe)
+{
+    TurnWire wire;
+    FileTransferManager files(
+        [&](const Json& m) {
+            if (m["type"] == "file-accept")
+                sendFile(wire, m["tid"].get<std::int64_t>());
+        },
+        [](const QByteArray&) {}, [dir] { return dir; });
+    TransfersModel model(&files, Clock::system());
+    int ended = 0;
+    QObject::connect(&files, &FileTransferManager::finished, [&](const FileTransferPtr& t) {
+        if (t->status != TransferStatus::done)
+            std::printf("  flood transfer ended %d: %s\n", int(t->status), qPrintable(t->error.value_or(QString())));
+        ++ended;
+    });
+    wire.deliver = [&](const TurnWire::Message& m) {
+        if (m.binary) {
+            files.handleBinary(m.bytes);
+        } else if (const auto json = wire::decodeObject(m.bytes)) {
+            files.handleJson(*json);
+        }
+    };
+    FloodRun run = measured(
+        probe, [&] { for (int i = 0; i < kFloodOffers; ++i) wire.push(false, offerText(i)); },
+        [&] { return ended == kFloodOffers; });
+    if (model.rowCount() != kFloodOffers)
+        std::printf("  transfers list: %d rows\n", model.rowCount());
+    return run;
+}
+
+FloodRun offersPlain(const QString& dir, StallProbe& probe)
+{
+    TurnWire wire;
+    std::map<std::int64_t, std::unique_ptr<QFile>> open;
+    int ended = 0;
+    wire.deliver = [&](const TurnWire::Message& m) {
+        if (m.binary) {
+            if (const auto tid = chunk::readHeader(m.bytes))
+                if (const auto it = open.find(*tid); it != open.end())
+                    it->second->write(m.bytes.constData() + chunk::kHeaderSize, m.bytes.size() - chunk::kHeaderSize);
+            return;
+        }
+        const auto json = wire::decodeObject(m.bytes);
+        if (!json)
+            return;
+        const std::int64_t tid = (*json)["tid"].get<std::int64_t>();
+        if ((*json)["type"] == "file-offer") {
+            auto file = std::make_unique<QFile>(QDir(dir).filePath(wire::toQString((*json)["name"])));
+            file->open(QIODevice::WriteOnly);
+            open[tid] = std::move(file);
+            sendFile(wire, tid);
+        } else if (const auto it = open.find(tid); it != open.end()) {
+            it->second->close();
+            open.erase(it);
+            ++ended;
+        }
+    };
+    return measured(
+        probe, [&] { for (int i = 0; i < kFloodOffers; ++i) wire.push(false, offerText(i)); },
+        [&] { return ended == kFloodOffers; });
+}
+
+Json bigListing(std::int64_t reqId)
+{
+    Json entries = Json::array();
+    for (int i = 0; i < kListingEntries; ++i) {
+        const std::string name = (i % 10 == 0 ? "Folder " : "Dokument ") + std::to_string(i) + (i % 10 ? ".docx" : "");
+        Json e{{"name", name}, {"path", "C:\\Veliki\\" + name}, {"dir", i % 10 == 0}, {"kind", i % 10 == 0 ? "dir" : "file"}};
+        if (i % 10)
+            e["size"] = 1000 + i;
+        entries.push_back(std::move(e));
+    }
+    return Json{{"type", "fs-list-result"}, {"reqId", reqId}, {"path", "C:\\Veliki"}, {"parent", "C:\\"},
+                {"entries", std::move(entries)}};
+}
+
+FloodRun listingThroughThePane(StallProbe& probe)
+{
+    std::optional<std::int64_t> asked;
+    FileTransferManager files(
+        [&](const Json& m) {
+            if (m["type"] == "fs-list")
+                asked = m["reqId"].get<std::int64_t>();
+        },
+        [](const QByteArray&) {}, [] { return QString(); });
+    PaneController pane(std::make_shared<RemoteBrowser>(files), false);
+    files.handleJson(Json{{"type", "fs-list-result"}, {"reqId", *asked}, {"path", ""}, {"entries", Json::array()}});
+    runUntil([&] { return !pane.loading(); }, 10'000);
+    pane.open(QStringLiteral("C:\\Veliki"));
+    // Read before the clock starts, as the connection reads it on its reading thread.
+    const Json reply = bigListing(*asked);
+    return measured(
+        probe, [&] { files.handleJson(reply); },
+        [&] { return !pane.loading() && pane.entries()->rowCount() == kListingEntries; });
+}
+
+FloodRun listingPlain(StallProbe& probe)
+{
+    const Json reply = bigListing(1);
+    bool done = false;
+    return measured(
+        probe,
+        [&] {
+            std::vector<RemoteEntry> entries;
+            entries.reserve(reply["entries"].size());
+            for (const Json& e : reply["entries"])
+                if (auto entry = RemoteEntry::fromJson(e))
+                    entries.push_back(std::move(*entry));
+            done = entries.size() == std::size_t(kListingEntries);
+        },
+        [&] { return done; });
+}
+
+void floods(int rounds)
+{
+    std::printf("floods (load average %s)\n", qPrintable(loadAverage()));
+    StallProbe probe;
+    std::vector<double> offerStall, offerPlainStall, offerCpu, offerUiCpu, listStall, listPlainStall, listCpu;
+    for (int round = 1; round <= rounds; ++round) {
+        QTemporaryDir tmp;
+        const QString engineDir = QDir(tmp.path()).filePath(QStringLiteral("console"));
+        const QString plainDir = QDir(tmp.path()).filePath(QStringLiteral("plain"));
+        QDir().mkpath(engineDir);
+        QDir().mkpath(plainDir);
+        const FloodRun plain = offersPlain(plainDir, probe);
+        const FloodRun console = offersThroughTheEngine(engineDir, probe);
+        std::printf("  round %d: %d offers of 1 KiB: console %.2f s, UI stall max %.1f ms, CPU UI thread %.2f s, all "
+                    "threads %.2f s; plain pass %.2f s, stall max %.1f ms, CPU %.2f s; CPU %.2fx the plain pass\n",
+                    round, kFloodOffers, console.seconds, console.stallMs, console.cpu.thread, console.cpu.process,
+                    plain.seconds, plain.stallMs, plain.cpu.process, console.cpu.process / plain.cpu.process);
+        offerStall.push_back(console.stallMs);
+        offerPlainStall.push_back(plain.stallMs);
+        offerCpu.push_back(console.cpu.process / plain.cpu.process);
+        offerUiCpu.push_back(console.cpu.thread / plain.cpu.thread);
+        const FloodRun listPlain = listingPlain(probe);
+        const FloodRun list = listingThroughThePane(probe);
+        std::printf("  round %d: listing of %d entries: console %.3f s, UI stall max %.1f ms, CPU %.3f s; plain "
+                    "pass %.3f s, stall max %.1f ms, CPU %.3f s; CPU %.2fx the plain pass\n",
+                    round, kListingEntries, list.seconds, list.stallMs, list.cpu.process, listPlain.seconds,
+                    listPlain.stallMs, listPlain.cpu.process, list.cpu.process / listPlain.cpu.process);
+        listStall.push_back(list.stallMs);
+        listPlainStall.push_back(listPlain.stallMs);
+        listCpu.push_back(list.cpu.process / listPlain.cpu.process);
+    }
+    std::printf("  offers:  UI stall median %.1f ms (plain %.1f ms), CPU median %.2fx the plain pass (UI thread "
+                "%.2fx) over %d rounds; goal: stall <= 16 ms, CPU <= 3x\n",
+                median(offerStall), median(offerPlainStall), median(offerCpu), median(offerUiCpu), rounds);
+    std::printf("  listing: UI stall median %.1f ms (plain %.1f ms), CPU median %.2fx the plain pass over %d rounds; "
+                "goal: stall <= 16 ms, CPU <= 3x\n",
+                median(listStall), median(listPlainStall), median(listCpu), rounds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -592,6 +850,7 @@ int main(int argc, char** argv)
     parser.addOption({"rounds", "Bare and console transfers taking turns this many times.", "n", "1"});
     parser.addOption({"only", "Only this direction in the throughput part.", "download|upload"});
     parser.addOption({"bare-checks", "The bare upload's receiver hashes what it receives, as the simulator does."});
+    parser.addOption({"skip-flood", "Skip the floods (offers and a large listing)."});
     parser.process(app);
     monotonic();
 
@@ -615,5 +874,7 @@ int main(int argc, char** argv)
         inputUnderUpload(parser.value("slow-mib").toLongLong(), rate, true);
         inputUnderUpload(parser.value("slow-mib").toLongLong(), rate, false);
     }
+    if (!parser.isSet("skip-flood"))
+        floods(std::max(1, parser.value("rounds").toInt()));
     return 0;
 }

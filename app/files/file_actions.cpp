@@ -14,14 +14,12 @@ FileActions FileActions::of(FileTransferManager& files)
             engine->download(entry, std::move(toDir));
             return std::nullopt;
         },
-        [engine](const QString& localPath, const QString& dest) -> std::optional<QString> {
-            if (!engine)
-                return QStringLiteral("veza je prekinuta");
-            Result<UploadSource> source = UploadSource::fromPath(localPath);
-            if (!source)
-                return failureMessage(source.failure());
-            engine->upload(source.take(), dest);
-            return std::nullopt;
+        [engine](const QStringList& localPaths, const QString& dest, FileActions::UploadsStarted done) {
+            if (!engine) {
+                done(std::vector<std::optional<QString>>(localPaths.size(), QStringLiteral("veza je prekinuta")));
+                return;
+            }
+            engine->uploadFiles(localPaths, dest, std::move(done));
         },
     };
 }

@@ -4,7 +4,7 @@
 // rename. Every way out other than success deletes the partial file.
 #include "files/file_transfer.h"
 
-#include "core/worker_thread.h"
+#include "files/transfer_disk.h"
 #include "files/download_names.h"
 #include "files/fs_path.h"
 #include "files/transfer_fields.h"
@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -24,6 +25,25 @@ using transferFields::integerOf;
 using transferFields::textOf;
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Downloads into one folder choose their names one at a time: the free name
+// is picked and its partial file made as one step, so two offers of one name
+// never take the same file (each download has its own disk queue). Folders
+// do not wait for each other, so a hung share holds only its own.
+std::shared_ptr<std::mutex> namingLock(const QString& folder)
+{
+    static std::mutex guard;
+    static std::map<QString, std::shared_ptr<std::mutex>> locks;
+    std::lock_guard lock(guard);
+    std::shared_ptr<std::mutex>& entry = locks[folder];
+    if (!entry)
+        entry = std::make_shared<std::mutex>();
+    return entry;
+}
+
+}  // namespace
 
 FileTransferPtr FileTransferManager::download(const RemoteEntry& entry, std::optional<QString> toDir)
 {
@@ -101,6 +121,12 @@ void FileTransferManager::_onOffer(const Json& message)
     t->offerTimer.reset();
     t->name = name;
     t->size = size;
+    // From here to its end the download is watched: the agent's silence, or
+    // a disk that does not answer (making the partial file, writing, the
+    // rename), fails it after a minute.
+    t->lastActivityMs = _clock.monotonicMs();
+    t->stallTimer = std::make_unique<Timer>(_clock);
+    _watchDownload(t, kStallLimit);
 
     QString folder;
     if (const auto it = _destinations.find(t->tid); it != _destinations.end()) {
@@ -129,8 +155,9 @@ void FileTransferManager::_onOffer(const Json& message)
         std::shared_ptr<NewPart> part;
     };
     _disk->run(
-        this,
-        [folder, name] {
+        t->diskKey,
+        [folder, name, naming = namingLock(QDir::cleanPath(folder))] {
+            std::lock_guard named(*naming);
             Prepared p;
             std::error_code ec;
             fs::create_directories(toFsPath(folder), ec);
@@ -176,15 +203,13 @@ void FileTransferManager::_onOffer(const Json& message)
             if (t->status != TransferStatus::waiting) {
                 // Cancelled or aborted while the file was being prepared.
                 // Removed on the disk thread, where the last reference goes.
-                _disk->post([part = std::move(p.part)] {});
+                _disk->post(t->diskKey, [part = std::move(p.part)] {});
                 return;
             }
             p.part->taken = true;
             t->sink = p.part->file;
             _setRunning(*t);
             t->lastActivityMs = _clock.monotonicMs();
-            t->stallTimer = std::make_unique<Timer>(_clock);
-            _watchDownload(t, kStallLimit);
             _sendJson(Json{{"type", "file-accept"}, {"tid", t->tid}});
         });
 }
@@ -197,6 +222,15 @@ void FileTransferManager::_onChunk(const FileTransferPtr& t, const QByteArray& b
         _finish(t, TransferStatus::failed, QStringLiteral("stiglo je više podataka nego što je najavljeno"));
         return;
     }
+    // An agent that ignores the window, on a disk slower than the link,
+    // would queue the whole file in memory: the bytes waiting for the disk
+    // are capped.
+    if (t->unwritten->load() + n > kUnwrittenLimit) {
+        _sendJson(Json{{"type", "file-cancel"}, {"tid", t->tid}});
+        _finish(t, TransferStatus::failed, QStringLiteral("fajl se ne može upisati: disk je prespor"));
+        return;
+    }
+    *t->unwritten += n;
     // Counted on arrival, so the progress and the end's size check include
     // the bytes still queued for the disk.
     t->doneBytes += n;
@@ -213,9 +247,11 @@ void FileTransferManager::_onChunk(const FileTransferPtr& t, const QByteArray& b
         std::optional<QString> error;
     };
     _disk->runReporting(
-        this,
-        [file = t->sink, bytes, n, ackAfter]() -> std::optional<Written> {
-            if (n > 0 && file->write(bytes.constData() + chunk::kHeaderSize, n) != n)
+        t->diskKey,
+        [file = t->sink, unwritten = t->unwritten, bytes, n, ackAfter]() -> std::optional<Written> {
+            const bool failed = n > 0 && file->write(bytes.constData() + chunk::kHeaderSize, n) != n;
+            *unwritten -= n;
+            if (failed)
                 return Written{file->errorString()};
             return ackAfter ? std::optional(Written{}) : std::nullopt;
         },
@@ -243,10 +279,10 @@ void FileTransferManager::_onEnd(const FileTransferPtr& t)
         return;
     // From here on, chunks are dropped: the file ends with what came before "file-end".
     std::shared_ptr<QFile> file = std::exchange(t->sink, nullptr);
-    t->stallTimer.reset();
+    t->lastActivityMs = _clock.monotonicMs();
     const std::int64_t received = t->doneBytes;
     _disk->run(
-        this,
+        t->diskKey,
         [file = std::move(file)]() -> std::optional<QString> {
             file->close();
             if (file->error() != QFileDevice::NoError)
@@ -262,7 +298,7 @@ void FileTransferManager::_onEnd(const FileTransferPtr& t)
                 return _failDownloadEnd(t, QStringLiteral("fajl nije stigao ceo (%1 od %2 bajtova)").arg(received).arg(t->size));
             // The final name is looked for again: a file of that name may have appeared since the offer.
             _disk->run(
-                this,
+                t->diskKey,
                 [part = t->partPath.value_or(QString()), local = t->localPath.value_or(QString()),
                  offered = t->name]() -> Result<QString> {
                     // Taken since the offer: the next free name counts up from
@@ -288,7 +324,7 @@ void FileTransferManager::_onEnd(const FileTransferPtr& t)
                     }
                     if (t->status != TransferStatus::running) {
                         // Ended while the rename ran: nothing of it stays.
-                        _disk->post([path = final.value()] { QFile::remove(path); });
+                        _disk->post(t->diskKey, [path = final.value()] { QFile::remove(path); });
                         return;
                     }
                     t->localPath = final.value();
@@ -298,21 +334,30 @@ void FileTransferManager::_onEnd(const FileTransferPtr& t)
         });
 }
 
-// A running download to which nothing arrives for a minute (the agent hangs,
-// a half-open connection) fails instead of staying "running" for ever. The
-// look is made once a minute, not per chunk: each chunk only notes its time.
+// A download that gets nothing for a minute fails instead of staying active
+// for ever: while its disk has work of it waiting or running, the disk does
+// not answer (a hung share); otherwise, while it runs, the agent is silent
+// (it hangs, a half-open connection). The look is made once a minute, not
+// per chunk: each chunk and each answer of the disk only notes its time.
 void FileTransferManager::_watchDownload(const FileTransferPtr& t, Millis wait)
 {
     std::weak_ptr<FileTransfer> weak = t;
     t->stallTimer->start(wait, [this, weak] {
         const FileTransferPtr late = weak.lock();
-        if (!late || late->status != TransferStatus::running || !late->sink)
+        if (!late || !late->isActive())
             return;
         const std::int64_t quiet = _clock.monotonicMs() - late->lastActivityMs;
         if (quiet < kStallLimit.count())
             return _watchDownload(late, Millis(kStallLimit.count() - quiet));
+        QString text;
+        if (_disk->busy(late->diskKey))
+            text = QStringLiteral("fajl se ne može upisati: disk ne odgovara");
+        else if (late->status == TransferStatus::running && late->sink)
+            text = QStringLiteral("udaljeni računar ne šalje podatke");
+        else
+            return _watchDownload(late, kStallLimit);  // the disk's answer is on its way
         _sendJson(Json{{"type", "file-cancel"}, {"tid", late->tid}});
-        _finish(late, TransferStatus::failed, QStringLiteral("udaljeni računar ne šalje podatke"));
+        _finish(late, TransferStatus::failed, text);
     });
 }
 
@@ -329,7 +374,7 @@ void FileTransferManager::_discardPart(FileTransfer& t)
     const std::optional<QString> part = t.partPath;
     if (!file && !part)
         return;
-    _disk->post([file = std::move(file), part] {
+    _disk->post(t.diskKey, [file = std::move(file), part] {
         if (file)
             file->close();
         if (part)

@@ -193,8 +193,11 @@ void FileManagerModel::_send(const RemoteEntry& entry, const QString& dest)
         return;
     }
     // A file that cannot be read is named with the reason, not dropped silently.
-    if (const std::optional<QString> failure = _actions.upload(entry.path, dest))
-        emit snack(unreadableSnackText({entry.name}, *failure));
+    QPointer<FileManagerModel> self(this);
+    _actions.upload({entry.path}, dest, [self, name = entry.name](std::vector<std::optional<QString>> failures) {
+        if (self && !failures.empty() && failures.front())
+            emit self->snack(unreadableSnackText({name}, *failures.front()));
+    });
 }
 
 void FileManagerModel::_afterTransfer(const FileTransfer& t)
@@ -261,23 +264,46 @@ void MobileFilePanelModel::uploadChosen(const QList<QUrl>& files)
         emit snack(QStringLiteral("Prvo uđi u folder na udaljenom računaru."));
         return;
     }
+    // One file that cannot be read does not stop the ones after it; all of
+    // those are named in one notice (the local ones in the order chosen,
+    // then those not on this device).
+    QStringList local;
+    QStringList localNames;
     QStringList unreadable;
     QString firstReason;
     for (const QUrl& url : files) {
-        std::optional<QString> failure;
-        if (url.isLocalFile())
-            failure = _actions.upload(url.toLocalFile(), dest);
-        else
-            failure = QStringLiteral("nije fajl sa ovog uređaja");
-        // One file that cannot be read does not stop the ones after it.
-        if (failure) {
+        if (url.isLocalFile()) {
+            local << url.toLocalFile();
+            localNames << QFileInfo(url.toLocalFile()).fileName();
+        } else {
             if (unreadable.isEmpty())
-                firstReason = *failure;
-            unreadable << (url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.fileName());
+                firstReason = QStringLiteral("nije fajl sa ovog uređaja");
+            unreadable << url.fileName();
         }
     }
-    if (!unreadable.isEmpty())
-        emit snack(unreadableSnackText(unreadable, firstReason));
+    QPointer<MobileFilePanelModel> self(this);
+    const auto report = [self, localNames, unreadable, firstReason](std::vector<std::optional<QString>> failures) {
+        if (!self)
+            return;
+        QStringList names;
+        QString first;
+        for (std::size_t i = 0; i < failures.size() && i < std::size_t(localNames.size()); ++i) {
+            if (failures[i]) {
+                if (names.isEmpty())
+                    first = *failures[i];
+                names << localNames[qsizetype(i)];
+            }
+        }
+        if (names.isEmpty())
+            first = firstReason;
+        names << unreadable;
+        if (!names.isEmpty())
+            emit self->snack(unreadableSnackText(names, first));
+    };
+    if (local.isEmpty())
+        report({});
+    else
+        _actions.upload(local, dest, report);
 }
 
 void MobileFilePanelModel::_afterTransfer(const FileTransfer& t)

@@ -25,9 +25,11 @@ struct FileActions {
     // toDir: the local folder, or nothing for the default download folder.
     // Returns why the download could not start, or nothing.
     std::function<std::optional<QString>(const RemoteEntry& entry, std::optional<QString> toDir)> download;
-    // Starts sending a local file into the remote folder `dest`; when the file
-    // cannot be read, nothing is sent and the reason is returned.
-    std::function<std::optional<QString>(const QString& localPath, const QString& dest)> upload;
+    // Starts sending local files, in their order, into the remote folder
+    // `dest`; `done` gets per file why it cannot be read (nothing is sent
+    // for it) or nothing, at once or in a later turn.
+    using UploadsStarted = FileTransferManager::UploadsStarted;
+    std::function<void(const QStringList& localPaths, const QString& dest, UploadsStarted done)> upload;
 
     static FileActions of(FileTransferManager& files);
 };

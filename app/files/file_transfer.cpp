@@ -1,6 +1,6 @@
 #include "files/file_transfer.h"
 
-#include "core/worker_thread.h"
+#include "files/transfer_disk.h"
 #include "files/transfer_fields.h"
 
 #include <QCoreApplication>
@@ -95,14 +95,17 @@ FileTransferManager::FileTransferManager(SendJson sendJson, SendBinary sendBinar
       _downloadDir(std::move(downloadDir)),
       _clock(clock),
       _notifyTimer(clock),
-      _disk(std::make_unique<WorkerThread>(QStringLiteral("transfer disk")))
+      _disk(std::make_unique<TransferDisk>(this))
 {
 }
 
 FileTransferManager::~FileTransferManager()
 {
-    // Waits for the disk work still queued (partial files are deleted) before
-    // anything it reports to could go away.
+    // Active transfers end (their partial files are queued for removal);
+    // the disk gets a few seconds for that, then is left to finish alone: a
+    // hung disk removes its partial file when its write returns.
+    dispose();
+    _disk->waitIdle(_diskExitWait);
     _disk.reset();
 }
 
@@ -277,6 +280,7 @@ bool FileTransferManager::handleBinary(const QByteArray& bytes)
 
 void FileTransferManager::_insert(FileTransferPtr transfer)
 {
+    transfer->diskKey = _disk->newKey();
     if (transfer->isActive())
         _activeById[transfer->tid] = transfer;
     _newestById[transfer->tid] = transfer;
@@ -368,6 +372,18 @@ void FileTransferManager::dispose()
     _notifyTimer.stop();
     abortAll(QStringLiteral("aplikacija je zatvorena"));
     _finishedClosed = true;
+}
+
+void FileTransferManager::reset()
+{
+    abortAll(QStringLiteral("prekinuto"));
+    _transfers.clear();
+    _activeById.clear();
+    _newestById.clear();
+    _destinations.clear();
+    _nextTid = 1;
+    _nextReqId = 1;
+    _notifyTimer.stop();
 }
 
 void FileTransferManager::_changed(bool throttled)

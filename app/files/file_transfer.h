@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,7 +31,7 @@
 #include <vector>
 
 class QFile;
-class WorkerThread;
+class TransferDisk;
 class UploadTask;
 
 enum class TransferDirection { upload, download };
@@ -67,6 +68,10 @@ struct FileTransfer {
     Waiter ackWait;
     TextWaiter doneWait;
 
+    // The transfer's own queue of disk work (see TransferDisk).
+    std::uint64_t diskKey = 0;
+    // Download: bytes handed to the disk and not written yet.
+    std::shared_ptr<std::atomic<std::int64_t>> unwritten = std::make_shared<std::atomic<std::int64_t>>(0);
     // Download: the partial file being written (used only on the disk
     // thread), and its path. The sink goes away at "file-end" and at any
     // other end; chunks without a sink are dropped.
@@ -76,8 +81,9 @@ struct FileTransfer {
     bool offerTaken = false;
     // Download: time-out for the remote computer's "file-offer".
     std::unique_ptr<Timer> offerTimer;
-    // Download while running: when data last arrived or was acknowledged
-    // (monotonic ms), and the look that fails it after a minute without any.
+    // Download from its offer to its end: when data last arrived or the
+    // disk last answered (monotonic ms), and the look that fails it after a
+    // minute without either.
     std::int64_t lastActivityMs = 0;
     std::unique_ptr<Timer> stallTimer;
 
@@ -151,6 +157,13 @@ public:
     // Sends `source` into the remote folder `dest` (non-empty). The transfer
     // is returned at once (waiting); the sending runs on in the background.
     FileTransferPtr upload(UploadSource source, const QString& dest);
+    // Per local file: why it cannot be read (nothing is sent for it), or nothing.
+    using UploadsStarted = std::function<void(std::vector<std::optional<QString>> failures)>;
+    // Sends local files, in their order, into the remote folder `dest`. Their
+    // information (name, length) is read on the disk, never on the UI thread;
+    // then the readable ones start and `done` is told, in a later turn, while
+    // this engine lives.
+    void uploadFiles(const QStringList& localPaths, const QString& dest, UploadsStarted done);
     // Uploads send a chunk only while the connection's queue is within
     // kSendBudget (none: no limit but the agent's window). Not owned.
     void setPacer(SendPacer* pacer) { _pacer = pacer; }
@@ -174,6 +187,10 @@ public:
     void abortAll(const QString& reason);
     // End of life: aborts with "aplikacija je zatvorena", then closes `finished`.
     void dispose();
+    // Back to the state of a new engine, for a harness that reuses one: the
+    // active transfers end with "prekinuto" (their partial files go), and
+    // every transfer, listing, folder choice and count is forgotten.
+    void reset();
 
     // ---- used by the download and upload paths ----
     // The next id of the console's own count, skipping any id an active
@@ -227,6 +244,16 @@ public:
     // input message queues behind ~50 ms of file at 20 Mbit/s, not 1.7 s.
     static constexpr std::int64_t kSendBudget = 2 * 65'536 + 1024;
     static constexpr Millis kListingLimit{20'000};
+    // A download's bytes waiting for the disk: the agent's window allows
+    // 4 MiB; one that ignores it on a slow disk fails at twice that instead
+    // of filling the memory.
+    static constexpr std::int64_t kUnwrittenLimit = 2 * kWindow;
+    // The engine's end waits this long for disk work, then leaves it.
+    static constexpr Millis kDiskExitWait{3'000};
+
+    // The disk work (tests hang or slow it through its gate).
+    TransferDisk& disk() { return *_disk; }
+    void setDiskExitWait(Millis wait) { _diskExitWait = wait; }
 
 signals:
     void changed();
@@ -265,8 +292,9 @@ private:
     Timer _notifyTimer;
     bool _disposed = false;
     bool _finishedClosed = false;
-    // The disk thread: the UI thread never waits on the disk, so a slow or full
-    // disk delays only the acknowledgements, and with them the sender. Last
-    // member: it goes first, waiting for its jobs.
-    std::unique_ptr<WorkerThread> _disk;
+    // The disk work, one queue per transfer: the UI thread never waits on
+    // the disk, and a slow or hung disk delays only its own transfer. Last
+    // member: it goes first (after a bounded wait for its jobs).
+    Millis _diskExitWait = kDiskExitWait;
+    std::unique_ptr<TransferDisk> _disk;
 };

@@ -10,7 +10,7 @@
 // remote error, abort) stops the task quietly.
 #include "files/file_transfer.h"
 
-#include "core/worker_thread.h"
+#include "files/transfer_disk.h"
 
 #include <QPointer>
 
@@ -79,7 +79,7 @@ private:
         _readAsked = true;
         QPointer<UploadTask> self(this);
         _files._disk->run(
-            &_files, [next = _next] { return next(); },
+            _t->diskKey, [next = _next] { return next(); },
             [self](Result<QByteArray> piece) {
                 if (self)
                     self->_pieceRead(std::move(piece));
@@ -269,6 +269,37 @@ private:
     bool _doneSeen = false;
     bool _stopped = false;
 };
+
+void FileTransferManager::uploadFiles(const QStringList& localPaths, const QString& dest, UploadsStarted done)
+{
+    // One queue for the batch, so the files start in their order; a drive
+    // that does not answer holds only this batch.
+    _disk->run(
+        _disk->newKey(),
+        [localPaths] {
+            std::vector<Result<UploadSource>> sources;
+            sources.reserve(localPaths.size());
+            for (const QString& path : localPaths)
+                sources.push_back(UploadSource::fromPath(path));
+            return sources;
+        },
+        [this, dest, done = std::move(done)](std::vector<Result<UploadSource>> sources) {
+            std::vector<std::optional<QString>> failures;
+            failures.reserve(sources.size());
+            for (Result<UploadSource>& source : sources) {
+                if (!source) {
+                    failures.push_back(failureMessage(source.failure()));
+                } else if (_disposed) {
+                    failures.push_back(QStringLiteral("veza je prekinuta"));
+                } else {
+                    upload(source.take(), dest);
+                    failures.push_back(std::nullopt);
+                }
+            }
+            if (done)
+                done(std::move(failures));
+        });
+}
 
 FileTransferPtr FileTransferManager::upload(UploadSource source, const QString& dest)
 {

@@ -165,7 +165,15 @@ void LocalBrowser::sortEntries(std::vector<RemoteEntry>& entries)
 RemoteListing LocalBrowser::roots(const LocalRootsInput& input)
 {
     RemoteListing listing;
-    const auto exists = [&](const QString& p) { return !p.isEmpty() && input.isDir && input.isDir(p); };
+    const auto check = [&](const QString& p) -> Result<bool> {
+        if (p.isEmpty() || !input.isDir)
+            return false;
+        return input.isDir(p);
+    };
+    const auto exists = [&](const QString& p) {
+        const Result<bool> found = check(p);
+        return found.ok() && found.value();
+    };
     if (!input.home.isEmpty()) {
         const std::pair<QString, QString> special[] = {
             {input.desktop, QStringLiteral("Radna površina")},
@@ -183,10 +191,14 @@ RemoteListing LocalBrowser::roots(const LocalRootsInput& input)
         }
     }
     for (const QString& root : input.driveRoots) {
-        if (!exists(root))
+        const Result<bool> found = check(root);
+        if (found.ok() && !found.value())
             continue;
         const QString letter = root.size() == 3 && root.endsWith(QLatin1String(":\\")) ? root.left(2) : root;
-        listing.entries.push_back({QStringLiteral("Disk (%1)").arg(letter), root, true, QStringLiteral("drive"), {}, {}});
+        RemoteEntry drive{QStringLiteral("Disk (%1)").arg(letter), root, true, QStringLiteral("drive"), {}, {}};
+        if (!found.ok())
+            drive.problem = QStringLiteral("Exists failed: ") + failureMessage(found.failure());
+        listing.entries.push_back(std::move(drive));
     }
     return listing;
 }
@@ -197,7 +209,18 @@ LocalRootsInput LocalBrowser::platformRoots()
     in.home = qEnvironmentVariable("USERPROFILE");
     if (in.home.isEmpty())
         in.home = qEnvironmentVariable("HOME");
-    in.isDir = [](const QString& p) { return QFileInfo(p).isDir(); };
+    in.isDir = [](const QString& p) -> Result<bool> {
+        std::error_code ec;
+        const fs::file_status status = fs::status(toFsPath(p), ec);
+#ifdef Q_OS_WIN
+        // A drive without a medium (an empty card reader) is not there.
+        if (ec && ec.value() == 21 /* ERROR_NOT_READY */)
+            return false;
+#endif
+        if (ec)
+            return Failure::other(errorText(ec));
+        return fs::is_directory(status);
+    };
 #ifdef Q_OS_WIN
     if (!in.home.isEmpty()) {
         const QDir home(in.home);

@@ -26,6 +26,9 @@ struct RemoteEntry {
     QString kind;
     std::optional<std::int64_t> size;  // a file's length; a drive may carry one too
     std::optional<std::int64_t> free;  // free bytes of a drive
+    // Why a local drive could not be checked ("Exists failed: " and the
+    // system's text); the row still shows, with this as its second line.
+    std::optional<QString> problem;
 
     bool operator==(const RemoteEntry&) const = default;
 
@@ -68,7 +71,9 @@ struct LocalRootsInput {
     QString desktop, documents, downloads;
     // Drive roots to offer, in order: "A:\\" … "Z:\\" on Windows, "/" elsewhere.
     std::vector<QString> driveRoots;
-    std::function<bool(const QString&)> isDir;
+    // Whether a folder exists there; a failure of the check itself (a drive
+    // that does not answer, no access) with the system's text.
+    std::function<Result<bool>(const QString&)> isDir;
 };
 
 // The local disk. Folders are read on a worker thread, so a slow or hanging
@@ -81,7 +86,9 @@ public:
     static Result<RemoteListing> listNow(const QString& path);
     // The top level: special folders that exist (Desktop, Documents,
     // Downloads, home: "Radna površina", "Dokumenti", "Preuzimanja",
-    // "Korisnički folder"), then the drive roots that exist.
+    // "Korisnički folder"), then the drive roots that exist. A drive whose
+    // check fails is still a row, carrying "Exists failed: " + the reason, so
+    // one bad drive neither hides itself nor the others.
     static RemoteListing roots(const LocalRootsInput& input);
     // What this platform offers as the top level.
     static LocalRootsInput platformRoots();

@@ -6,6 +6,8 @@
 
 QString entrySecondLine(const RemoteEntry& entry)
 {
+    if (entry.problem)
+        return *entry.problem;
     if (entry.kind == QLatin1String("drive") && entry.free && entry.size)
         return QStringLiteral("slobodno ") + fmtBytes(*entry.free);
     if (entry.kind == QLatin1String("file") && entry.size)

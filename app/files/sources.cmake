@@ -23,6 +23,8 @@ remote_app_sources(files
     transfer_fields.h
     transfers_model.cpp
     transfers_model.h
+    transfer_disk.cpp
+    transfer_disk.h
     upload_source.cpp
     upload_source.h
   QML_FILES

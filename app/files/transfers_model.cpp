@@ -3,6 +3,7 @@
 #include "platform/reveal_in_folder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 TransfersModel::TransfersModel(QObject* parent) : TransfersModel(nullptr, Clock::system(), parent) {}
@@ -103,11 +104,35 @@ void TransfersModel::_sync()
     const int before = int(_rows.size());
     const bool finishedBefore = hasFinished();
 
+    const QDateTime now = _clock.now();
+    const std::int64_t nowMs = _clock.monotonicMs();
+
+    // The engine puts new transfers only at the front and removes only
+    // cleared ones: while the rows are still exactly the tail of its list,
+    // the new transfers are the ones before it, found without a set (a flood
+    // of offers syncs once per offer).
+    const std::size_t fresh = current.size() >= _rows.size() ? current.size() - _rows.size() : 0;
+    bool tail = current.size() >= _rows.size();
+    for (std::size_t i = 0; tail && i < _rows.size(); ++i)
+        tail = _rows[i].transfer == current[fresh + i];
+    if (tail && fresh > 0) {
+        std::vector<Row> added;
+        added.reserve(fresh);
+        for (std::size_t i = 0; i < fresh; ++i) {
+            ++_formats;
+            added.push_back(Row{current[i], transferTileTexts(*current[i], now), _keyOf(*current[i]), nowMs});
+        }
+        beginInsertRows(QModelIndex(), 0, int(fresh) - 1);
+        _rows.insert(_rows.begin(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        endInsertRows();
+    }
+
     // 1. Rows whose transfer left the engine's list (cleared), in runs.
     std::unordered_set<const FileTransfer*> present;
-    for (const auto& t : current)
-        present.insert(t.get());
-    for (int end = int(_rows.size()); end > 0;) {
+    if (!tail)
+        for (const auto& t : current)
+            present.insert(t.get());
+    for (int end = tail ? 0 : int(_rows.size()); end > 0;) {
         if (present.count(_rows[size_t(end - 1)].transfer.get())) {
             --end;
             continue;
@@ -122,9 +147,7 @@ void TransfersModel::_sync()
     }
 
     // 2. New transfers: what is left is an ordered subsequence of the list.
-    const QDateTime now = _clock.now();
-    const std::int64_t nowMs = _clock.monotonicMs();
-    for (size_t i = 0; i < current.size(); ++i) {
+    for (size_t i = 0; !tail && i < current.size(); ++i) {
         if (i < _rows.size() && _rows[i].transfer == current[i])
             continue;
         const int at = int(i);
@@ -151,12 +174,13 @@ void TransfersModel::_sync()
         const FileTransfer& t = *row.transfer;
         const bool isRunning = t.status == TransferStatus::running;
         running = running || isRunning;
-        if (t.status == row.key.status && t.doneBytes == row.key.doneBytes && !(isRunning && nowMs - row.formattedAt >= 1000)) {
-            RowKey key = _keyOf(t);
-            if (key == row.key) {
-                flush(r);
-                continue;
-            }
+        // Compared in place: no key is built for a row that did not change.
+        const RowKey& k = row.key;
+        if (t.status == k.status && t.doneBytes == k.doneBytes && t.size == k.size
+            && !(isRunning && nowMs - row.formattedAt >= 1000) && t.name == k.name && t.error == k.error
+            && t.localPath == k.localPath && t.path == k.path) {
+            flush(r);
+            continue;
         }
         row.key = _keyOf(t);
         row.formattedAt = nowMs;

@@ -2,8 +2,10 @@
 // order with their acknowledgements, the end with its size check and rename,
 // every failure with its text and no partial file left, safe and unique names.
 #include "files/file_transfer.h"
+#include "disk_hold.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,6 +81,20 @@ struct Engine {
             out << QDir(tmp.path()).relativeFilePath(it.next());
         out.sort();
         return out;
+    }
+    // Until no disk work waits or runs and its answers have been handled
+    // (which may queue more): what a transfer does later is then done.
+    bool idle()
+    {
+        for (int round = 0; round < 1000; ++round) {
+            QCoreApplication::processEvents();
+            if (!files.disk().waitIdle(std::chrono::seconds(10)))
+                return false;
+            QCoreApplication::processEvents();
+            if (files.disk().waitIdle(std::chrono::milliseconds(0)))
+                return true;
+        }
+        return false;
     }
     bool settle(const FileTransferPtr& t)
     {
@@ -206,7 +222,7 @@ private slots:
         QVERIFY(e.settle(t));
         QCOMPARE(t->status, status);
         QCOMPARE(t->error, std::optional(text));
-        QTest::qWait(20);  // writes still queued when it ended send nothing more
+        QVERIFY(e.idle());  // writes still queued when it ended send nothing more
         QStringList after;
         for (const Json& m : e.sent.mid(before))
             if (m["type"] != "file-ack")
@@ -301,14 +317,14 @@ private slots:
         // A second offer for a running download changes nothing.
         const int before = int(e.sent.size());
         e.offer(1000000, "drugo.png", 99);
-        QTest::qWait(20);
+        QVERIFY(e.idle());
         QCOMPARE(theirs->name, QStringLiteral("Snimak ekrana.png"));
         QCOMPARE(theirs->size, 3);
         QCOMPARE(int(e.sent.size()), before);
         // Marked as the remote user's, it is refused (its id is taken) and
         // the running download goes on untouched.
         e.offer(1000000, "drugo.png", 99, true);
-        QTest::qWait(20);
+        QVERIFY(e.idle());
         QCOMPARE(theirs->name, QStringLiteral("Snimak ekrana.png"));
         QCOMPARE(theirs->size, 3);
         QCOMPARE(theirs->status, TransferStatus::running);
@@ -418,6 +434,7 @@ private slots:
         const auto t = e.running("a.bin", 300000);
         e.clock.advance(Millis(30'000));
         e.chunks(t->tid, bytesOf(65536));
+        QVERIFY(e.files.disk().waitIdle(std::chrono::seconds(10)));  // the disk has answered: only the agent is silent
         e.clock.advance(Millis(59'999));
         QCOMPARE(t->status, TransferStatus::running);
         e.clock.advance(Millis(1));
@@ -426,6 +443,128 @@ private slots:
         QCOMPARE(e.sent.last()["type"], "file-cancel");
         QVERIFY(e.settle(t));
         QCOMPARE(e.filesOnDisk(), QStringList());
+    }
+
+    // A download whose disk does not answer fails with the disk's text after a
+    // minute (not the agent's: it waits for acknowledgements the disk holds
+    // back), in each phase of its disk work; a healthy download beside it
+    // runs to its end meanwhile; the partial file goes once the disk returns.
+    void aDiskThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("making the partial file") << "prepare";
+        QTest::newRow("writing") << "write";
+        QTest::newRow("closing at the end") << "end";
+    }
+    void aDiskThatDoesNotAnswer()
+    {
+        QFETCH(QString, phase);
+        Engine e;
+        const auto hold = DiskHold::on(e.files);
+        const QByteArray data = bytesOf(524288, 3);
+        FileTransferPtr hung;
+        if (phase == "prepare") {
+            hung = e.files.download(RemoteEntry{"a.bin", "C:\\a.bin", false, "file", 524288, {}}, e.chosen);
+            hold->hold(hung->diskKey);
+            e.offer(hung->tid, "a.bin", 524288);
+        } else {
+            hung = e.running("a.bin", 524288);
+            QCOMPARE(hung->status, TransferStatus::running);
+            if (phase == "end") {
+                e.chunks(hung->tid, data);
+                QVERIFY(e.waitSent("file-ack", 2));
+                hold->hold(hung->diskKey);
+                e.end(hung->tid);
+            } else {
+                hold->hold(hung->diskKey);
+                e.chunks(hung->tid, data.left(262144));  // an acknowledgement is due after the write
+            }
+        }
+        QVERIFY(hold->blocked(1));
+        const auto acksOf = [&](std::int64_t tid) {
+            return std::count_if(e.sent.begin(), e.sent.end(), [&](const Json& m) { return m["type"] == "file-ack" && m["tid"] == tid; });
+        };
+        const auto acks = acksOf(hung->tid);
+
+        const auto healthy = e.running("b.bin", 524288);
+        QCOMPARE(healthy->status, TransferStatus::running);
+        e.chunks(healthy->tid, data);
+        e.end(healthy->tid);
+        QVERIFY(QTest::qWaitFor([&] { return !healthy->isActive(); }, 10'000));
+        QCOMPARE(healthy->status, TransferStatus::done);
+        QCOMPARE(contentOf(*healthy->localPath), data);
+
+        e.clock.advance(Millis(59'999));
+        QVERIFY(hung->isActive());
+        e.clock.advance(Millis(1));
+        QCOMPARE(hung->status, TransferStatus::failed);
+        QCOMPARE(hung->error, std::optional<QString>(QStringLiteral("fajl se ne može upisati: disk ne odgovara")));
+        QCOMPARE(e.sent.last()["type"], "file-cancel");
+        QCOMPARE(e.sent.last()["tid"], hung->tid);
+        QCOMPARE(acksOf(hung->tid), acks);
+        QVERIFY(e.sentOfType("file-accept").size() == (phase == "prepare" ? 1 : 2));
+
+        hold->release();
+        QVERIFY(e.settle(hung));
+        QVERIFY(QTest::qWaitFor([&] { return e.filesOnDisk() == QStringList{"izabrani/b.bin"}; }, 10'000));
+        QVERIFY(e.idle());
+        QCOMPARE(e.sent.last()["type"], "file-cancel");  // the hung one sends nothing more
+    }
+
+    // An agent that ignores the window while the disk writes nothing: the
+    // bytes waiting for the disk stop at 8 MiB and the download fails.
+    void unwrittenBytesAreCapped()
+    {
+        Engine e;
+        const auto hold = DiskHold::on(e.files);
+        const std::int64_t size = 16 * 1048576;
+        const auto t = e.running("velik.bin", size);
+        hold->hold(t->diskKey);
+        const QByteArray piece = bytesOf(65536);
+        int taken = 0;
+        while (t->isActive() && taken < 256) {
+            QVERIFY(e.files.handleBinary(chunk::header(std::uint32_t(t->tid)) + piece));
+            ++taken;
+        }
+        QCOMPARE(taken, 129);  // 128 chunks are 8 MiB; the next one is one too many
+        QCOMPARE(t->status, TransferStatus::failed);
+        QCOMPARE(t->error, std::optional<QString>(QStringLiteral("fajl se ne može upisati: disk je prespor")));
+        QCOMPARE(e.sent.last()["type"], "file-cancel");
+        hold->release();
+        QVERIFY(e.settle(t));
+        QCOMPARE(e.filesOnDisk(), QStringList());
+    }
+
+    // The engine's end waits only briefly for a disk that does not answer;
+    // the partial file goes when the disk returns, with nothing delivered to
+    // the engine that is gone.
+    void theEndDoesNotWaitForAHungDisk()
+    {
+        QTemporaryDir tmp;
+        ManualClock clock;
+        QList<Json> sent;
+        auto files = std::make_unique<FileTransferManager>([&](const Json& m) { sent.append(m); },
+                                                           [](const QByteArray&) {}, [&] { return tmp.path(); }, clock);
+        const auto hold = DiskHold::on(*files);
+        const auto t = files->download(RemoteEntry{"a.bin", "C:\\a.bin", false, "file", 524288, {}});
+        files->handleJson(Json{{"type", "file-offer"}, {"tid", t->tid}, {"name", "a.bin"}, {"size", 524288}});
+        QVERIFY(QTest::qWaitFor([&] { return t->status == TransferStatus::running; }, 10'000));
+        hold->hold(t->diskKey);
+        QVERIFY(files->handleBinary(chunk::header(std::uint32_t(t->tid)) + bytesOf(262144)));
+        QVERIFY(hold->blocked(1));
+        const QString part = *t->partPath;
+        QVERIFY(QFileInfo::exists(part));
+
+        files->setDiskExitWait(Millis(200));
+        QElapsedTimer took;
+        took.start();
+        files.reset();
+        QVERIFY2(took.elapsed() < 2'000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(t->status, TransferStatus::failed);
+        QVERIFY(QFileInfo::exists(part));
+
+        hold->release();
+        QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(part); }, 10'000));
     }
 
     void targetFolderThatCannotBeMade()
@@ -452,7 +591,7 @@ private slots:
         e.offer(t->tid, "a.txt", 3);
         e.files.cancel(t);  // the partial file is being made on the disk thread
         QVERIFY(e.settle(t));
-        QTest::qWait(20);
+        QVERIFY(e.idle());
         QCOMPARE(e.sentOfType("file-accept").size(), 0);
         QCOMPARE(e.filesOnDisk(), QStringList());
     }
@@ -493,10 +632,11 @@ private slots:
         for (const char* name : {"fajl", "fajl (1)"})
             QVERIFY(QFile(dir.filePath(name)).open(QIODevice::WriteOnly));
         e.offer(500, "   ", 1, true);  // nothing left of the name: "fajl"
+        const auto first = e.files.transfers().at(0);
+        QVERIFY(QTest::qWaitFor([&] { return first->isActive() && first->sink; }, 10'000));
         e.offer(501, "fajl", 1, true);
         const auto second = e.files.transfers().at(0);
-        const auto first = e.files.transfers().at(1);
-        QVERIFY(QTest::qWaitFor([&] { return first->isActive() && first->sink && second->sink; }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return second->isActive() && second->sink; }, 10'000));
         QCOMPARE(first->partPath, std::optional(dir.filePath("fajl (2).part")));
         QCOMPARE(second->partPath, std::optional(dir.filePath("fajl (3).part")));
         // The second ends first: each keeps the name chosen at its offer.

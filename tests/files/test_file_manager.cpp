@@ -35,11 +35,17 @@ struct Views {
                 started.push_back({QStringLiteral("download"), e.path, toDir});
                 return std::nullopt;
             },
-            [this](const QString& path, const QString& dest) -> std::optional<QString> {
-                if (unreadable.contains(path))
-                    return QStringLiteral("Permission denied");
-                started.push_back({QStringLiteral("upload"), path, dest});
-                return std::nullopt;
+            [this](const QStringList& paths, const QString& dest, FileActions::UploadsStarted done) {
+                std::vector<std::optional<QString>> failures;
+                for (const QString& path : paths) {
+                    if (unreadable.contains(path)) {
+                        failures.push_back(QStringLiteral("Permission denied"));
+                        continue;
+                    }
+                    started.push_back({QStringLiteral("upload"), path, dest});
+                    failures.push_back(std::nullopt);
+                }
+                done(std::move(failures));
             }};
     }
 

@@ -3,6 +3,7 @@
 // sent, quiet stops, and the connection's send budget.
 #include "files/file_transfer.h"
 #include "files/upload_source.h"
+#include "disk_hold.h"
 
 #include <QSemaphore>
 #include <QThread>
@@ -507,6 +508,48 @@ private slots:
 
         QVERIFY(!UploadSource::fromPath(QDir(tmp.path()).filePath("nema")).ok());
         QVERIFY(!UploadSource::fromPath(tmp.path()).ok());  // a folder is not sent
+    }
+
+    // Local files are looked at on the disk, not on the UI thread: with the
+    // disk not answering, the call returns and nothing starts; once it
+    // answers, the readable files start in their order and the others are named.
+    void localFilesAreReadOffTheUiThread()
+    {
+        QTemporaryDir tmp;
+        ManualClock clock;
+        QList<Json> sent;
+        FileTransferManager files([&](const Json& m) { sent.append(m); }, [](const QByteArray&) {},
+                                  [] { return QString(); }, clock);
+        const auto hold = DiskHold::on(files);
+        hold->holdAll();
+        const QString a = QDir(tmp.path()).filePath("a.txt");
+        const QString c = QDir(tmp.path()).filePath("c.txt");
+        for (const QString& path : {a, c}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("abc");
+        }
+        std::optional<std::vector<std::optional<QString>>> told;
+        files.uploadFiles({a, QDir(tmp.path()).filePath("b.txt"), c}, QStringLiteral("C:\\Prenos"),
+                          [&](std::vector<std::optional<QString>> failures) { told = std::move(failures); });
+        QVERIFY(hold->blocked(1));
+        QCoreApplication::processEvents();
+        QVERIFY(files.transfers().empty());
+        QVERIFY(!told);
+
+        hold->release();
+        QVERIFY(QTest::qWaitFor([&] { return told.has_value(); }, 10'000));
+        QCOMPARE(told->size(), std::size_t(3));
+        QCOMPARE((*told)[0], std::nullopt);
+        QVERIFY((*told)[1].has_value());
+        QCOMPARE((*told)[2], std::nullopt);
+        QCOMPARE(files.transfers().size(), std::size_t(2));
+        QCOMPARE(files.transfers()[1]->name, QStringLiteral("a.txt"));  // newest first
+        QCOMPARE(files.transfers()[0]->name, QStringLiteral("c.txt"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0]["type"], "file-offer");
+        QCOMPARE(sent[0]["name"], "a.txt");
+        QCOMPARE(sent[0]["size"], 3);
     }
 };
 

@@ -3,6 +3,7 @@
 // order and top level, and listings through a real relay connection.
 #include "files/file_transfer.h"
 #include "files/fs_browser.h"
+#include "files/pane_controller.h"
 
 #include "await_result.h"
 #include "relay_fixture.h"
@@ -289,6 +290,20 @@ private slots:
         in.driveRoots = {QStringLiteral("C:\\")};
         in.isDir = [](const QString& p) { return p == u"C:\\"; };
         QCOMPARE(LocalBrowser::roots(in).entries.at(0), (RemoteEntry{"Disk (C:)", "C:\\", true, "drive", {}, {}}));
+
+        // A drive whose check fails is a row with the reason as its second
+        // line; the drives after it still show.
+        in.driveRoots = {QStringLiteral("C:\\"), QStringLiteral("D:\\"), QStringLiteral("E:\\"), QStringLiteral("F:\\")};
+        in.isDir = [](const QString& p) -> Result<bool> {
+            if (p == u"D:\\")
+                return Failure::other(QStringLiteral("The network path was not found."));
+            return p != u"E:\\";
+        };
+        const RemoteListing drives = LocalBrowser::roots(in);
+        QCOMPARE(namesOf(drives), (QStringList{"Disk (C:)", "Disk (D:)", "Disk (F:)"}));
+        QCOMPARE(drives.entries[1].problem, std::optional<QString>("Exists failed: The network path was not found."));
+        QCOMPARE(entrySecondLine(drives.entries[1]), QStringLiteral("Exists failed: The network path was not found."));
+        QCOMPARE(drives.entries[2].problem, std::nullopt);
     }
 
     void localBrowserAnswersLater()

@@ -6,75 +6,130 @@
 // line), any other line a text message. Before the first line the engine
 // waits for two downloads (tid 1 into a chosen folder, tid 2 into the
 // default download folder; tid 3 onwards may come "fromAgent") and for the
-// listing with request number 1. Afterwards every file the engine left lies
-// inside one of the two folders, no ".part" file outlives the engine, and
-// the listing was answered exactly once.
+// listing with request number 1.
+//
+// After every message, once the engine is idle (its disk work done and the
+// answers handled), every file lies inside one of the two folders, every
+// ".part" file under the temporary root belongs to an active download, and
+// the listing was answered at most once; at the end of the input exactly once.
+//
+// One engine serves the whole process and is reset between inputs, so a run
+// spends its time on the messages, not on making and ending engines.
 #include "files/file_transfer.h"
 #include "files/fs_browser.h"
+#include "files/transfer_disk.h"
 #include "fuzz_support.h"
 
 #include <QDirIterator>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 namespace {
 
-// Every file under `root` other than the two download folders' contents.
-bool onlyInside(const QString& root, const QStringList& folders)
-{
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (folders.contains(path))
-            continue;
-        const QString parent = QFileInfo(path).path();
-        if (!folders.contains(parent))
-            return false;  // something was made beside or below the chosen folders
-        if (path.endsWith(QLatin1String(".part")))
-            return false;  // a partial file outlived its transfer
+struct Harness {
+    QTemporaryDir root;
+    QString chosen = root.filePath(QStringLiteral("izabrani"));
+    QString defaults = root.filePath(QStringLiteral("preuzimanja"));
+    ManualClock clock;
+    QObject context;
+    int listingAnswers = 0;
+    FileTransferManager files{[](const Json&) {}, [](const QByteArray&) {}, [this] { return defaults; }, clock};
+
+    // Runs the event loop until no disk work is waiting or running and its
+    // answers have been handled (which may queue more disk work).
+    void settle()
+    {
+        for (;;) {
+            QCoreApplication::processEvents();
+            if (files.disk().waitIdle(std::chrono::milliseconds(0))) {
+                QCoreApplication::processEvents();
+                if (files.disk().waitIdle(std::chrono::milliseconds(0)))
+                    return;
+            } else {
+                files.disk().waitIdle(std::chrono::seconds(5));
+            }
+        }
     }
-    return true;
-}
+
+    // Every file under the root lies inside one of the two folders, and a
+    // ".part" file only while its download is active.
+    bool filesInPlace() const
+    {
+        QSet<QString> parts;
+        for (const FileTransferPtr& t : files.transfers())
+            if (t->isActive() && t->partPath)
+                parts.insert(QDir::cleanPath(*t->partPath));
+        QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path == chosen || path == defaults)
+                continue;
+            const QString parent = QFileInfo(path).path();
+            if (parent != chosen && parent != defaults)
+                return false;  // something was made beside or below the chosen folders
+            if (path.endsWith(QLatin1String(".part")) && !parts.contains(QDir::cleanPath(path)))
+                return false;  // a partial file outlived its transfer
+        }
+        return true;
+    }
+
+    void check()
+    {
+        fuzz::require(listingAnswers <= 1);
+        fuzz::require(filesInPlace());
+    }
+
+    // A new conversation: a fresh engine state and empty folders.
+    void begin()
+    {
+        files.reset();
+        settle();
+        QDir(chosen).removeRecursively();
+        QDir(defaults).removeRecursively();
+        QDir().mkpath(chosen);
+        QDir().mkpath(defaults);
+        listingAnswers = 0;
+        files.download(RemoteEntry{QStringLiteral("a.txt"), QStringLiteral("C:\\a.txt"), false, QStringLiteral("file"),
+                                   4, std::nullopt},
+                       chosen);
+        files.download(RemoteEntry{QStringLiteral("Dokumenti"), QStringLiteral("C:\\Dokumenti"), true,
+                                   QStringLiteral("dir"), std::nullopt, std::nullopt});
+        files.list(QStringLiteral("C:\\"), &context, [this](Result<RemoteListing>) { ++listingAnswers; });
+    }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::ensureApp();
-    QTemporaryDir root;
-    const QString chosen = root.filePath(QStringLiteral("izabrani"));
-    const QString defaults = root.filePath(QStringLiteral("preuzimanja"));
-    QDir().mkpath(chosen);
-    QDir().mkpath(defaults);
+    // Made once, never destroyed: the process ends with it.
+    static Harness* harness = new Harness;
+    Harness& h = *harness;
+    h.begin();
 
-    ManualClock clock;
-    int listingAnswers = 0;
-    {
-        QObject context;
-        FileTransferManager files([](const Json&) {}, [](const QByteArray&) {}, [&] { return defaults; }, clock);
-        files.download(RemoteEntry{QStringLiteral("a.txt"), QStringLiteral("C:\\a.txt"), false, QStringLiteral("file"),
-                                   4, std::nullopt},
-                       chosen);
-        files.download(RemoteEntry{QStringLiteral("Dokumenti"), QStringLiteral("C:\\Dokumenti"), true,
-                                   QStringLiteral("dir"), std::nullopt, std::nullopt});
-        files.list(QStringLiteral("C:\\"), &context, [&](Result<RemoteListing>) { ++listingAnswers; });
-
-        const QByteArray input = fuzz::bytes(data, size);
-        for (const QByteArray& line : input.split('\n')) {
-            if (line.startsWith('B')) {
-                files.handleBinary(line.mid(1));
-            } else if (const auto message = wire::decodeObject(line)) {
-                files.handleJson(*message);
-            }
-            QCoreApplication::processEvents();
+    const QByteArray input = fuzz::bytes(data, size);
+    for (const QByteArray& line : input.split('\n')) {
+        if (line.startsWith('B')) {
+            h.files.handleBinary(line.mid(1));
+        } else if (const auto message = wire::decodeObject(line)) {
+            h.files.handleJson(*message);
+        } else {
+            continue;
         }
-        clock.advance(Millis(30'000));  // the listing's limit passes
-        QCoreApplication::processEvents();
-        files.dispose();
-        QCoreApplication::processEvents();
-    }  // the engine waits for its disk work here
-    QCoreApplication::processEvents();
-    fuzz::require(listingAnswers == 1);
-    fuzz::require(onlyInside(root.path(), {chosen, defaults}));
+        h.settle();
+        h.check();
+    }
+    h.clock.advance(Millis(30'000));  // the listing's limit passes
+    h.settle();
+    h.check();
+    fuzz::require(h.listingAnswers == 1);
+    // Ending every transfer leaves no partial file behind.
+    h.files.abortAll(QStringLiteral("kraj"));
+    h.settle();
+    h.check();
     return 0;
 }
