@@ -120,6 +120,8 @@ const RemoteEntry* entryNamed(PaneController* pane, const QString& name)
 // file up), one failed (a file the remote computer no longer has) and one
 // running (a large upload the screenshot catches under way). Returns the
 // number of pictures saved, or -1.
+void closePushed(QObject* shellItem);
+
 int sessionShots(QQuickWindow* window, QObject* shell, RelayClient* relay, const QString& folder)
 {
     const Device* target = nullptr;
@@ -241,6 +243,8 @@ int sessionShots(QQuickWindow* window, QObject* shell, RelayClient* relay, const
         QCoreApplication::sendEvent(window, &release);
         settle(600);
     }
+    // The session ends before the next pages (its notice would stay over them).
+    closePushed(shell->parent());
     return saved;
 }
 
