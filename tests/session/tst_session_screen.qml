@@ -508,40 +508,29 @@ Item {
             compare(s.screen.model.imageSize.height, 768)
         }
 
-        // The fps counts the frames shown in the last second of the session's
-        // clock: a damaged frame and a picture made again for a new size are
-        // no frames.
+        // The fps counts the pictures the view reports shown: a damaged frame
+        // and a picture made again for a new size are none. (How those
+        // reports become the figure of each second is tested on a manual
+        // clock in test_session_screen.)
         function test_fps_counts_the_frames_shown() {
             const s = remoteScreen(800)
             const view = visibleChild(s.screen, "remoteScreenView")
             const shown = createTemporaryObject(signalSpyComponent, test, {target: view, signalName: "pictureShown"})
-            const m = s.screen.model
-            // The steps take far less than a second; each try starts right
-            // after a tick, and one that a tick cut in two is tried again.
-            for (let attempt = 0; attempt < 3; ++attempt) {
-                const before = m.clockText
-                tryVerify(() => m.clockText !== before, 3000, "a tick")
-                const second = m.clockText
-                shown.clear()
+            inputRelay.sendFrame(1280, 800)
+            tryCompare(shown, "count", 1, 5000)
+            s.screen.width = 700  // the kept frame is drawn again
+            wait(300)
+            inputRelay.sendFrame(1280, 800, true)
+            wait(300)
+            compare(shown.count, 1)
+            for (let i = 2; i <= 3; ++i) {
                 inputRelay.sendFrame(1280, 800)
-                tryCompare(shown, "count", 1, 5000)
-                s.screen.width = attempt % 2 ? 800 : 700  // the kept frame is drawn again
-                wait(200)
-                inputRelay.sendFrame(1280, 800, true)
-                wait(100)
-                for (let i = 2; i <= 3; ++i) {
-                    inputRelay.sendFrame(1280, 800)
-                    tryCompare(shown, "count", i, 5000)
-                }
-                if (m.clockText !== second)
-                    continue
-                compare(shown.count, 3)
-                tryVerify(() => m.clockText !== second, 3000, "the next tick")
-                compare(m.fps, 3)
-                verify(m.subtitle.endsWith("3 fps"), m.subtitle)
-                return
+                tryCompare(shown, "count", i, 5000)
             }
-            fail("every try was cut by a tick")
+            wait(300)
+            compare(shown.count, 3)
+            tryVerify(() => s.screen.model.fps > 0, 3000, "the fps shows the frames")
+            verify(s.screen.model.fps <= 3, "fps " + s.screen.model.fps)
         }
 
         // ---- the file views during a session ----
