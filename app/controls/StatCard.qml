@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Remote
 
-// A number with its label and an icon on a tinted rounded square.
+// A number with its label and an icon on a tinted rounded square. On a
+// narrow card (two a line on a phone) the icon gives its room to the label,
+// and a long label takes a second line rather than being cut.
 Card {
     id: card
     property string label
@@ -18,6 +20,7 @@ Card {
         anchors.rightMargin: 14
         spacing: 12
         Rectangle {
+            visible: card.width >= 180
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
             radius: 12
@@ -45,12 +48,14 @@ Card {
                 maximumLineCount: 1
             }
             Text {
+                objectName: "statLabel"
                 Layout.fillWidth: true
                 text: card.label
                 color: Theme.muted
                 font.pixelSize: 12
+                wrapMode: Text.WordWrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
             }
         }
     }

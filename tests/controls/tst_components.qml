@@ -60,6 +60,11 @@ Item {
         }
     }
 
+    Component {
+        id: statRowComponent
+        StatRow {}
+    }
+
     TestCase {
         name: "Components"
         when: windowShown
@@ -91,6 +96,38 @@ Item {
             Snack.showSnack("Prvo")
             Snack.showSnack("Sačuvano")
             compare(holder.bar.text, "Sačuvano")
+        }
+
+        // The cards' labels are read whole at every width a page gives them:
+        // on a narrow screen (two cards a line) a long label wraps instead of
+        // being cut. The widths are the content of 360 and 400 wide windows,
+        // the two-column and the one-line layouts.
+        function test_statLabelsAreNeverCut_data() {
+            const cards = labels => labels.map(l => ({label: l, value: "123 h 45 min", icon: "timer"}))
+            const sets = {
+                "device": cards(["Sesija (30 dana)", "Vreme podrške (30 dana)", "Ukupno vreme podrške"]),
+                "sessions": cards(["Sesija", "Ukupno vreme", "Za obračun", "Prosečno trajanje"])
+            }
+            const rows = []
+            for (const set of Object.keys(sets))
+                for (const width of [328, 368, 600, 901, 1200])
+                    rows.push({tag: set + " " + width, cards: sets[set], width: width})
+            return rows
+        }
+        function test_statLabelsAreNeverCut(data) {
+            const row = createTemporaryObject(statRowComponent, root, {width: data.width, cards: data.cards})
+            waitForRendering(row)
+            let seen = 0
+            for (let i = 0; i < row.children.length; ++i) {
+                const card = row.children[i]
+                const label = findChild(card, "statLabel")
+                if (!label)
+                    continue
+                ++seen
+                verify(!label.truncated, label.text + " is cut at " + label.width + " px")
+                verify(label.y + label.height <= card.height, label.text + " leaves its card")
+            }
+            compare(seen, data.cards.length)
         }
 
         // A dialog laid out at other widths while closed reports no binding
