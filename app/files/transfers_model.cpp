@@ -108,7 +108,9 @@ void TransfersModel::_sync()
     const int before = int(_rows.size());
     const bool finishedBefore = hasFinished();
 
-    const QDateTime now = _clock.now();
+    // In UTC: every running row works its speed out against it, and a
+    // local time costs a time-zone conversion per comparison.
+    const QDateTime now = _clock.now().toUTC();
     const std::int64_t nowMs = _clock.monotonicMs();
 
     // The engine puts new transfers only at the front and removes only
