@@ -3,6 +3,7 @@
 #include "app_start.h"
 #include "module_api.h"
 #include "run_settings.h"
+#include "files/partial_files.h"
 #include "relay/settings.h"
 #include "shell/startup_failure.h"
 
@@ -76,6 +77,8 @@ extern "C" int remote_module_run(const char* data_dir, int argc, const char* con
 
     QGuiApplication app(qtArgc, qtArgv);
     remote::prepareApplication();
+    // Partial files of a run that ended with a write still hung go now.
+    partialFiles::start(partialFiles::defaultFolder());
 
     // The settings outlive the engine, which is made only once they are loaded.
     // A failed load ends the start with exit code 1, after a window that says

@@ -3,6 +3,7 @@
 // the runner's message loop drives Qt's event dispatcher.
 #include "app_start.h"
 #include "module_api.h"
+#include "files/partial_files.h"
 #include "platform/url_opener.h"
 #include "run_settings.h"
 
@@ -101,8 +102,9 @@ extern "C" RemoteEngine* remote_engine_create(const RemoteProject* project)
         static char* qtArgv[] = {programName, nullptr};
         engine->ownedApp = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
     }
-    // Once per process: Qt takes the style only before the first QML is loaded.
-    static const bool prepared = (remote::prepareApplication(), true);
+    // Once per process: Qt takes the style only before the first QML is loaded;
+    // partial files of a run that ended with a write still hung go now.
+    static const bool prepared = (remote::prepareApplication(), partialFiles::start(partialFiles::defaultFolder()), true);
     Q_UNUSED(prepared);
     engine->settings = remote::RunSettings::load();
     if (!engine->settings)

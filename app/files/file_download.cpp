@@ -7,6 +7,7 @@
 #include "files/transfer_disk.h"
 #include "files/download_names.h"
 #include "files/fs_path.h"
+#include "files/partial_files.h"
 #include "files/transfer_fields.h"
 
 #include <QDir>
@@ -147,6 +148,7 @@ void FileTransferManager::_onOffer(const Json& message)
             if (!taken && file) {
                 file->close();
                 QFile::remove(file->fileName());
+                partialFiles::closed(file->fileName());
             }
         }
     };
@@ -185,6 +187,9 @@ void FileTransferManager::_onOffer(const Json& message)
                 p.error = file->errorString();
                 return p;
             }
+            // Recorded, so that a partial file left behind at exit (a write
+            // still hung on this disk) goes at the next start.
+            partialFiles::opened(p.partPath);
             p.part = std::make_shared<NewPart>();
             p.part->file = std::move(file);
             return p;
@@ -314,6 +319,7 @@ void FileTransferManager::_onEnd(const FileTransferPtr& t)
                     QFile partFile(part);
                     if (!partFile.rename(final.value()))
                         return Failure::other(partFile.errorString());
+                    partialFiles::closed(part);
                     return final;
                 },
                 [this, t](Result<QString> final) {
@@ -377,7 +383,9 @@ void FileTransferManager::_discardPart(FileTransfer& t)
     _disk->post(t.diskKey, [file = std::move(file), part] {
         if (file)
             file->close();
-        if (part)
+        if (part) {
             QFile::remove(*part);
+            partialFiles::closed(*part);
+        }
     });
 }

@@ -291,7 +291,9 @@ void FileTransferManager::_insert(FileTransferPtr transfer)
 void FileTransferManager::_setRunning(FileTransfer& transfer)
 {
     transfer.status = TransferStatus::running;
-    transfer.startedAt = _clock.now();
+    // In UTC: the speed is worked out from it on every look at the row, and
+    // a local time costs a time-zone conversion each time.
+    transfer.startedAt = _clock.now().toUTC();
     _changed();
 }
 

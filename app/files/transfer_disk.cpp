@@ -21,6 +21,7 @@ struct TransferDisk::State {
     int waitingThreads = 0;
     int maxThreads = kThreads;
     Gate gate;
+    bool inlineJobs = false;
     Key nextKey = 1;
 };
 
@@ -53,10 +54,24 @@ void TransferDisk::setGate(Gate gate)
     _state->gate = std::move(gate);
 }
 
+void TransferDisk::setInline(bool on)
+{
+    std::lock_guard lock(_state->mutex);
+    _state->inlineJobs = on;
+}
+
 void TransferDisk::post(Key key, std::function<void()> work)
 {
     State& s = *_state;
     std::unique_lock lock(s.mutex);
+    if (s.inlineJobs) {
+        const Gate gate = s.gate;
+        lock.unlock();
+        if (gate)
+            gate(key);
+        work();
+        return;
+    }
     State::Queue& queue = s.queues[key];
     queue.jobs.push_back(std::move(work));
     if (queue.running || queue.jobs.size() > 1)

@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -70,10 +71,17 @@ public:
     bool busy(Key key) const;
     // Waits until no job is waiting or running, at most `limit`; true when idle.
     bool waitIdle(std::chrono::milliseconds limit);
+    // Results sent to the owner's thread and not yet handled there.
+    int undelivered() const { return _reply->pending->load(); }
     // Nothing more is delivered to the owner (its destructor calls this).
     void detach();
 
     void setGate(Gate gate);
+    // Test seam (harnesses that settle after every message, the fuzzer):
+    // every job runs at once on the posting thread, in posting order, with
+    // no thread switch; results still come back in a later turn. Not with
+    // a gate that blocks (it would block the caller).
+    void setInline(bool on);
 
     static constexpr int kThreads = 8;
     // A thread with nothing to do ends after this.
@@ -83,6 +91,7 @@ private:
     struct Reply {
         std::mutex mutex;
         QObject* owner = nullptr;
+        std::shared_ptr<std::atomic<int>> pending = std::make_shared<std::atomic<int>>(0);
         template <typename F>
         void deliver(F f)
         {
@@ -90,8 +99,16 @@ private:
             // Posted under the lock: the owner cannot be destroyed between
             // the look and the post (its destructor detaches first), and an
             // event still queued when it goes is dropped by Qt.
-            if (owner)
-                QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
+            if (!owner)
+                return;
+            ++*pending;
+            QMetaObject::invokeMethod(
+                owner,
+                [pending = pending, f = std::move(f)]() mutable {
+                    --*pending;
+                    f();
+                },
+                Qt::QueuedConnection);
         }
     };
     struct State;

@@ -23,14 +23,17 @@ void TransfersModel::setFilesObject(QObject* object)
     QObject::disconnect(_subscription);
     _files = files;
     if (_files)
-        _subscription = connect(_files, &FileTransferManager::changed, this, &TransfersModel::_sync);
+        _subscription = connect(_files, &FileTransferManager::changed, this, &TransfersModel::_syncLater);
     _sync();
     emit filesChanged();
 }
 
-bool TransfersModel::hasFinished() const
+void TransfersModel::_syncLater()
 {
-    return std::any_of(_rows.begin(), _rows.end(), [](const Row& r) { return !r.transfer->isActive(); });
+    if (_syncQueued)
+        return;
+    _syncQueued = true;
+    QMetaObject::invokeMethod(this, &TransfersModel::_sync, Qt::QueuedConnection);
 }
 
 int TransfersModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
@@ -99,12 +102,15 @@ TransfersModel::RowKey TransfersModel::_keyOf(const FileTransfer& t)
 
 void TransfersModel::_sync()
 {
+    _syncQueued = false;
     static const std::vector<FileTransferPtr> none;
     const std::vector<FileTransferPtr>& current = _files ? _files->transfers() : none;
     const int before = int(_rows.size());
     const bool finishedBefore = hasFinished();
 
-    const QDateTime now = _clock.now();
+    // In UTC: every running row works its speed out against it, and a
+    // local time costs a time-zone conversion per comparison.
+    const QDateTime now = _clock.now().toUTC();
     const std::int64_t nowMs = _clock.monotonicMs();
 
     // The engine puts new transfers only at the front and removes only
@@ -164,6 +170,7 @@ void TransfersModel::_sync()
     // the whole list.
     int runStart = -1;
     bool running = false;
+    int ended = 0;
     const auto flush = [&](int endExclusive) {
         if (runStart >= 0)
             emit dataChanged(index(runStart), index(endExclusive - 1));
@@ -174,6 +181,7 @@ void TransfersModel::_sync()
         const FileTransfer& t = *row.transfer;
         const bool isRunning = t.status == TransferStatus::running;
         running = running || isRunning;
+        ended += t.isActive() ? 0 : 1;
         // Compared in place: no key is built for a row that did not change.
         const RowKey& k = row.key;
         if (t.status == k.status && t.doneBytes == k.doneBytes && t.size == k.size
@@ -195,6 +203,7 @@ void TransfersModel::_sync()
             runStart = r;
     }
     flush(int(_rows.size()));
+    _ended = ended;
     if (running && !_tick.isActive())
         _tick.startPeriodic(Millis(1000), [this] { _sync(); });
     else if (!running)

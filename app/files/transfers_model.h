@@ -1,9 +1,11 @@
 #pragma once
 // The rows of the transfers list: one per transfer of the engine, newest
 // first, with the tile's texts. The engine notifies at once on status and
-// list changes and at most every 150 ms on byte counts; on each notification
-// the model removes, inserts and updates only the rows that changed, so a
-// byte count never rebuilds the list.
+// list changes and at most every 150 ms on byte counts; the model gathers
+// the notifications of one event-loop turn and updates once, in the next
+// turn: it removes, inserts (new transfers in one run) and updates only the
+// rows that changed, so a flood of offers costs one pass per turn, not one
+// per offer, and a byte count never rebuilds the list.
 
 #include "core/clock.h"
 #include "files/file_transfer.h"
@@ -44,7 +46,7 @@ public:
     QObject* filesObject() const { return _files; }
     void setFilesObject(QObject* files);
     int count() const { return int(_rows.size()); }
-    bool hasFinished() const;
+    bool hasFinished() const { return _ended > 0; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -80,6 +82,8 @@ private:
         std::int64_t formattedAt = 0;  // monotonic ms
     };
     static RowKey _keyOf(const FileTransfer& t);
+    // Called on every notification: one sync in the next turn.
+    void _syncLater();
     void _sync();
 
 public:
@@ -92,6 +96,8 @@ private:
     // nothing arrives (it then falls to nothing instead of freezing).
     Timer _tick;
     int _formats = 0;
+    bool _syncQueued = false;
+    int _ended = 0;  // rows whose transfer has ended
     QPointer<FileTransferManager> _files;
     QMetaObject::Connection _subscription;
     std::vector<Row> _rows;

@@ -14,13 +14,16 @@ remote_app_sources(platform
     password_vault.h
     reveal_in_folder.cpp
     reveal_in_folder.h
+    run_lock.h
     socket_queue.h
     url_opener.cpp
     url_opener.h
   WINDOWS_SOURCES
     appearance_win.cpp
+    run_lock_win.cpp
     socket_queue_win.cpp
   LINUX_SOURCES
     appearance_linux.cpp
+    run_lock_linux.cpp
     socket_queue_linux.cpp
 )

@@ -140,8 +140,26 @@ void SessionScreenModel::start()
     _subscriptions.push_back(connect(_relay, &RelayClient::sessionEvents, this, &SessionScreenModel::_onSessionEvent));
     _subscriptions.push_back(connect(&files, &FileTransferManager::finished, this,
                                      [this](FileTransferPtr transfer) { _onTransferFinished(transfer); }));
-    // The file button's badge follows the transfer engine.
-    _subscriptions.push_back(connect(&files, &FileTransferManager::changed, this, &SessionScreenModel::changed));
+    // The file button's badge follows the transfer engine: its count is
+    // looked at once per turn (a flood of offers notifies thousands of
+    // times), and the screen notifies only when the count changed.
+    _shownTransfers = activeTransfers();
+    _subscriptions.push_back(connect(&files, &FileTransferManager::changed, this, [this] {
+        if (_transfersLookQueued)
+            return;
+        _transfersLookQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _transfersLookQueued = false;
+                const int count = activeTransfers();
+                if (count == _shownTransfers)
+                    return;
+                _shownTransfers = count;
+                emit changed();
+            },
+            Qt::QueuedConnection);
+    }));
 
     _ticker.startPeriodic(kTick, [this] { _tick(); });
     emit changed();

@@ -277,4 +277,6 @@ private:
     KeyInput _keys;
     std::vector<QMetaObject::Connection> _subscriptions;
     int _leaveCount = 0;
+    int _shownTransfers = 0;  // the badge's count last notified
+    bool _transfersLookQueued = false;
 };

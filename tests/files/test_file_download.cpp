@@ -2,6 +2,8 @@
 // order with their acknowledgements, the end with its size check and rename,
 // every failure with its text and no partial file left, safe and unique names.
 #include "files/file_transfer.h"
+#include "files/partial_files.h"
+#include "platform/run_lock.h"
 #include "disk_hold.h"
 
 #include <QDirIterator>
@@ -565,6 +567,86 @@ private slots:
 
         hold->release();
         QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(part); }, 10'000));
+    }
+
+    // A partial file whose write still hangs when the process ends stays
+    // behind; the next start removes it, from the console's record of its
+    // open partial files. Nothing else goes: not a file the record does not
+    // name, not a recorded path that is no partial file, not one whose
+    // download ended since, not the partial files of a console still running.
+    void aPartialFileLeftAtExitGoesAtTheNextStart()
+    {
+        QTemporaryDir data, tmp;
+        const QString records = QDir(data.path()).filePath("records");
+        const auto fileAt = [&](const QString& name) {
+            const QString path = QDir(tmp.path()).filePath(name);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+            return path;
+        };
+        const auto record = [&](const QString& run, const QStringList& lines) {
+            QFile f(QDir(records).filePath(run + ".rec"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (const QString& l : lines)
+                f.write(l.toUtf8() + '\n');
+        };
+        partialFiles::start(records);
+        partialFiles::waitForSweepForTesting();
+
+        ManualClock clock;
+        auto files = std::make_unique<FileTransferManager>([](const Json&) {}, [](const QByteArray&) {},
+                                                           [&] { return tmp.path(); }, clock);
+        const auto hold = DiskHold::on(*files);
+        const auto t = files->download(RemoteEntry{"a.bin", "C:\\a.bin", false, "file", 524288, {}});
+        files->handleJson(Json{{"type", "file-offer"}, {"tid", t->tid}, {"name", "a.bin"}, {"size", 524288}});
+        QVERIFY(QTest::qWaitFor([&] { return t->status == TransferStatus::running; }, 10'000));
+        hold->hold(t->diskKey);
+        QVERIFY(files->handleBinary(chunk::header(std::uint32_t(t->tid)) + bytesOf(262144)));
+        QVERIFY(hold->blocked(1));
+        const QString part = *t->partPath;
+        files->setDiskExitWait(Millis(50));
+        files.reset();
+        QVERIFY(QFileInfo::exists(part));
+
+        // Partial files whose downloads ended (renamed or removed) leave the
+        // record; a file of that name made later is the user's. Many of them
+        // make the record rewrite itself with the open ones.
+        QStringList later;
+        for (int i = 0; i < 300; ++i) {
+            const QString p = fileAt(QStringLiteral("gotov %1.bin.part").arg(i));
+            partialFiles::opened(p);
+            partialFiles::closed(p);
+            later << p;
+        }
+        const QString mine = fileAt("beleske.part");  // never recorded
+        // A console that still runs, with its partial file.
+        RunLock other;
+        QVERIFY(other.tryTake(QDir(records).filePath("drugi.lock")));
+        const QString othersPart = fileAt("drugi.bin.part");
+        record("drugi", {"+" + othersPart});
+        // A run that ended, whose record names a file that is no partial file.
+        const QString notPart = fileAt("vazno.txt");
+        record("stari", {"+" + notPart});
+
+        partialFiles::endRunForTesting();  // the process ends, the write still hung
+        partialFiles::start(records);      // the next start
+        partialFiles::waitForSweepForTesting();
+        QVERIFY(!QFileInfo::exists(part));
+        for (const QString& p : later)
+            QVERIFY2(QFileInfo::exists(p), qPrintable(p));
+        QVERIFY(QFileInfo::exists(mine));
+        QVERIFY(QFileInfo::exists(othersPart));
+        QVERIFY(QFileInfo::exists(QDir(records).filePath("drugi.rec")));
+        QVERIFY(QFileInfo::exists(notPart));
+        QVERIFY(!QFileInfo::exists(QDir(records).filePath("stari.rec")));
+        // Only this run's record and lock and the running console's are left.
+        QCOMPARE(QDir(records).entryList(QDir::Files).size(), 4);
+
+        hold->release();  // the hung write returns at last: nothing more goes
+        QTest::qWait(50);
+        QVERIFY(QFileInfo::exists(mine));
+        partialFiles::endRunForTesting();
     }
 
     void targetFolderThatCannotBeMade()

@@ -3,6 +3,7 @@
 // and uploads compared byte for byte, a folder as a ZIP that opens, the
 // remote user's file, every fault of the simulator ending with its text and
 // no partial file, and the send budget holding on a slow link.
+#include "files/file_panel.h"
 #include "files/file_transfer.h"
 #include "platform/known_folders.h"
 #include "relay/relay_client.h"
@@ -222,6 +223,101 @@ private slots:
         QCOMPARE(t->status, TransferStatus::done);
         QCOMPARE(*t->localPath, QDir(p.downloads()).filePath("Snimak ekrana.png"));
         QCOMPARE(QFileInfo(*t->localPath).size(), 1536 * 1024 + 77);
+    }
+
+    // The agent numbers the files its user sends from 1, as the console
+    // numbers its own. A push with the id of a transfer the console has
+    // ended arrives as a new transfer (the ended row stays); one with the id
+    // of a transfer still active is refused with "file-error" and listed as
+    // a failed incoming file with its name.
+    void agentPushesNumberedFromOne()
+    {
+        Peer p;
+        QVERIFY(p.open());
+        const QString local = QDir(p.tmp.path()).filePath(QStringLiteral("beleska.txt"));
+        {
+            QFile f(local);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pattern(5000, 1));
+        }
+        // The console's transfers 1 (an upload) and 2 (a download) end.
+        const auto up = p.files().upload(UploadSource::fromPath(local).take(), QStringLiteral("C:\\Prenos"));
+        QVERIFY(p.finish(up));
+        QCOMPARE(up->status, TransferStatus::done);
+        const auto down = p.files().download(RemoteEntry{"mali.txt", "C:\\Prenos\\mali.txt", false, "file", {}, {}});
+        QVERIFY(p.finish(down));
+        QCOMPARE(down->status, TransferStatus::done);
+        QCOMPARE(up->tid, 1);
+        QCOMPARE(down->tid, 2);
+        const auto sawDone = [&](std::int64_t tid) {
+            for (const Json& m : p.sim->receivedMessages())
+                if (m.value("type", "") == "file-done" && m.value("tid", 0) == tid)
+                    return true;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return sawDone(2); }, 10'000));  // the agent has let go of 2
+        // The console's transfer 3 waits for an offer that does not come.
+        p.sim->options().neverOffer = true;
+        const auto waiting = p.files().download(RemoteEntry{"srednji.bin", "C:\\Prenos\\srednji.bin", false, "file", {}, {}});
+        QCOMPARE(waiting->tid, 3);
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const Json& m : p.sim->receivedMessages())
+                if (m.value("type", "") == "file-get" && m.value("tid", 0) == 3)
+                    return true;
+            return false;
+        }, 10'000));
+
+        const std::vector<std::pair<QString, qint64>> pushes{
+            {QStringLiteral("Snimak 1.png"), 200'000}, {QStringLiteral("Snimak 2.png"), 3'000}, {QStringLiteral("Snimak 3.png"), 4'000}};
+        std::vector<std::int64_t> ids;
+        for (const auto& [name, size] : pushes)
+            ids.push_back(p.sim->pushFileFromAgent(name, size).value_or(-1));
+        QCOMPARE(ids, (std::vector<std::int64_t>{1, 2, 3}));
+        const auto byName = [&](const QString& name) {
+            for (const auto& t : p.files().transfers())
+                if (t->name == name)
+                    return t;
+            return FileTransferPtr();
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const auto& [name, size] : pushes)
+                if (!byName(name) || byName(name)->isActive())
+                    return false;
+            return true;
+        }, 20'000));
+        QCOMPARE(p.files().transfers().size(), std::size_t(6));
+        for (int i = 0; i < 2; ++i) {
+            const auto t = byName(pushes[size_t(i)].first);
+            QVERIFY(t->fromAgent);
+            QCOMPARE(t->tid, ids[size_t(i)]);
+            QCOMPARE(t->status, TransferStatus::done);
+            QCOMPARE(*t->localPath, QDir(p.downloads()).filePath(pushes[size_t(i)].first));
+            QCOMPARE(QFileInfo(*t->localPath).size(), pushes[size_t(i)].second);
+        }
+        const auto refused = byName(QStringLiteral("Snimak 3.png"));
+        QVERIFY(refused->fromAgent);
+        QCOMPARE(refused->tid, 3);
+        QCOMPARE(refused->direction, TransferDirection::download);
+        QCOMPARE(refused->status, TransferStatus::failed);
+        QCOMPARE(refused->error, std::optional(QStringLiteral("prenos sa istim brojem je već u toku")));
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const Json& m : p.sim->receivedMessages())
+                if (m.value("type", "") == "file-error" && m.value("tid", 0) == 3)
+                    return true;
+            return false;
+        }, 10'000));
+        QVERIFY(!QFileInfo::exists(QDir(p.downloads()).filePath(QStringLiteral("Snimak 3.png"))));
+        // The console's own transfers keep their rows and states.
+        QCOMPARE(up->status, TransferStatus::done);
+        QCOMPARE(down->status, TransferStatus::done);
+        QCOMPARE(waiting->status, TransferStatus::waiting);
+        QVERIFY(p.noPartialFiles());
+        // What the technician sees of the refused file: its name, as the
+        // remote user's, failed, with the reason.
+        const TransferTileTexts tile = transferTileTexts(*refused, QDateTime::currentDateTime());
+        QCOMPARE(tile.title, QStringLiteral("Snimak 3.png (poslao korisnik)"));
+        QCOMPARE(tile.tone, TransferTileTexts::Tone::failed);
+        QVERIFY2(tile.statusLine.contains(QStringLiteral("prenos sa istim brojem je već u toku")), qPrintable(tile.statusLine));
     }
 
     void faultsEndWithTheirText_data()

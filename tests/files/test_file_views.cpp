@@ -39,6 +39,9 @@ struct Engine {
         files._insert(t);
         return t;
     }
+    // The model updates once per event-loop turn, in the turn after the
+    // engine's notifications.
+    void turn() { QCoreApplication::sendPostedEvents(); }
 };
 
 }  // namespace
@@ -253,6 +256,7 @@ private slots:
         QVERIFY(!e.model.hasFinished());
         auto a = e.add(TransferDirection::download, TransferStatus::waiting, QStringLiteral("a.txt"));
         auto b = e.add(TransferDirection::upload, TransferStatus::waiting, QStringLiteral("b.txt"));
+        e.turn();
         QCOMPARE(e.model.count(), 2);
         QCOMPARE(e.model.texts(0).title, QStringLiteral("b.txt"));  // newest first
         QVERIFY(!e.model.hasFinished());
@@ -263,10 +267,12 @@ private slots:
         QSignalSpy changed(&e.model, &QAbstractItemModel::dataChanged);
 
         e.files._setRunning(*a);
+        e.turn();
         a->size = 4096;
         a->doneBytes = 1024;
         e.files._changed(true);
         e.clock.advance(FileTransferManager::kNotifyThrottle);
+        e.turn();
         QCOMPARE(changed.count(), 2);  // running at once, bytes after the throttle
         QCOMPARE(changed.last().at(0).toModelIndex().row(), 1);
         QCOMPARE(changed.last().at(1).toModelIndex().row(), 1);
@@ -276,18 +282,23 @@ private slots:
         // A notification that changes nothing visible touches no row.
         const int before = changed.count();
         e.files._changed();
+        e.turn();
         QCOMPARE(changed.count(), before);
 
         e.files._finish(a, TransferStatus::done, std::nullopt);
+        e.turn();
         QVERIFY(e.model.hasFinished());
         auto c = e.add(TransferDirection::download, TransferStatus::waiting, QStringLiteral("c.txt"));
+        e.turn();
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(inserted.last().at(1).toInt(), 0);
         e.files.cancel(b);
+        e.turn();
         QCOMPARE(e.model.data(e.model.index(1), TransfersModel::StatusLineRole).toString(), QStringLiteral("Otkazano"));
         QVERIFY(!e.model.data(e.model.index(1), TransfersModel::CanCancelRole).toBool());
 
         e.model.clearFinished();
+        e.turn();
         QCOMPARE(e.model.count(), 1);
         QCOMPARE(e.model.texts(0).title, QStringLiteral("c.txt"));
         QVERIFY(!e.model.hasFinished());
@@ -306,13 +317,16 @@ private slots:
         std::vector<FileTransferPtr> all;
         for (int i = 0; i < 50; ++i)
             all.push_back(e.add(TransferDirection::download, TransferStatus::waiting, QStringLiteral("f%1").arg(i)));
+        e.turn();
         QCOMPARE(e.model.formatCount(), 50);  // one per inserted row
         e.files._finish(all[10], TransferStatus::failed, QStringLiteral("x"));
+        e.turn();
         QCOMPARE(e.model.formatCount(), 51);
 
         const FileTransferPtr t = all[20];
         t->size = 8 * 1024 * 1024;
         e.files._setRunning(*t);
+        e.turn();
         QCOMPARE(e.model.formatCount(), 52);
         const int row = 49 - 20;
         for (int step = 0; step < 5; ++step) {
@@ -321,14 +335,76 @@ private slots:
             t->progressAt = e.clock.now();
             e.files._changed(true);
             e.clock.advance(FileTransferManager::kNotifyThrottle);
+            e.turn();
         }
         const QString moving = e.model.data(e.model.index(row), TransfersModel::StatusLineRole).toString();
         QVERIFY2(moving.contains(u"/s"), qPrintable(moving));
         QVERIFY2(e.model.formatCount() < 52 + 12, qPrintable(QString::number(e.model.formatCount())));
         // Nothing arrives any more: the row shows no speed after a few seconds.
         e.clock.advance(Millis(FileTransfer::kStaleSpeedMs + 1000));
+        e.turn();
         const QString stalled = e.model.data(e.model.index(row), TransfersModel::StatusLineRole).toString();
         QCOMPARE(stalled, QStringLiteral("2,50 MB / 8,00 MB"));
+    }
+
+    // The notifications of one turn make one update in the next: a burst of
+    // new transfers is one inserted run, and only the rows that changed in
+    // the turn get dataChanged (neighbours in one range), whatever the
+    // number of notifications.
+    void modelUpdatesOncePerTurn()
+    {
+        Engine e;
+        QSignalSpy inserted(&e.model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&e.model, &QAbstractItemModel::dataChanged);
+        QSignalSpy count(&e.model, &TransfersModel::countChanged);
+        std::vector<FileTransferPtr> all;
+        for (int i = 0; i < 200; ++i)
+            all.push_back(e.add(TransferDirection::download, TransferStatus::waiting, QStringLiteral("f%1").arg(i)));
+        QCOMPARE(e.model.count(), 0);  // nothing before the turn ends
+        QCOMPARE(inserted.count(), 0);
+        e.turn();
+        QCOMPARE(e.model.count(), 200);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.last().at(1).toInt(), 0);
+        QCOMPARE(inserted.last().at(2).toInt(), 199);
+        QCOMPARE(count.count(), 1);
+        QCOMPARE(e.model.formatCount(), 200);
+
+        // Rows are newest first: transfer i is row 199 - i.
+        e.files._finish(all[10], TransferStatus::failed, QStringLiteral("x"));
+        e.files._finish(all[120], TransferStatus::done, std::nullopt);
+        e.files._finish(all[121], TransferStatus::cancelled, QStringLiteral("otkazano"));
+        for (int i = 0; i < 100; ++i)
+            e.files._changed();
+        QCOMPARE(changed.count(), 0);
+        e.turn();
+        QCOMPARE(e.model.formatCount(), 203);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 199 - 121);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 199 - 120);
+        QCOMPARE(changed.at(1).at(0).toModelIndex().row(), 199 - 10);
+        QCOMPARE(changed.at(1).at(1).toModelIndex().row(), 199 - 10);
+        QVERIFY(e.model.hasFinished());
+        QCOMPARE(count.count(), 2);  // "Očisti završene" appears
+
+        // New transfers and a change in one turn: one run on top, one row.
+        changed.clear();
+        for (int i = 0; i < 5; ++i)
+            e.add(TransferDirection::upload, TransferStatus::waiting, QStringLiteral("u%1").arg(i));
+        e.files._finish(all[0], TransferStatus::failed, QStringLiteral("x"));
+        e.turn();
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.last().at(1).toInt(), 0);
+        QCOMPARE(inserted.last().at(2).toInt(), 4);
+        QCOMPARE(e.model.texts(0).title, QStringLiteral("u4"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(0).toModelIndex().row(), 204);
+        QCOMPARE(e.model.formatCount(), 209);
+
+        // A quiet turn does nothing.
+        e.turn();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(inserted.count(), 2);
     }
 
     void modelCancelGoesThroughTheEngine()
@@ -341,6 +417,7 @@ private slots:
         auto t = transfer(TransferDirection::download, TransferStatus::running, QStringLiteral("x.bin"));
         t->tid = 7;
         files._insert(t);
+        e.turn();
         model.cancel(0);
         QCOMPARE(t->status, TransferStatus::cancelled);
         QCOMPARE(sent.size(), size_t(1));

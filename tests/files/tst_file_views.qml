@@ -294,24 +294,26 @@ Item {
             compare(snacks.count, snacksBefore)
         }
 
+        // The list follows the engine in the turn after each change.
         function test_transfers_list() {
             const view = manager(1360)
             const list = child(view, "transfersView")
             verify(!list.visible)
             fileFixture.addTransfer("download", "running", "video.mp4", 10485760, 5242880, "")
             fileFixture.addTransfer("upload", "waiting", "a.txt", 10, 0, "C:\\Temp")
-            verify(list.visible)
+            tryVerify(() => list.visible)
             verify(!child(list, "clearFinished").visible)
             fileFixture.addTransfer("download", "done", "racun.pdf", 10, 10, fileFixture.localFolder + "/racun.pdf")
             fileFixture.addTransfer("upload", "failed", "b.zip", 10, 2, "C:\\Temp")
             fileFixture.addTransfer("download", "cancelled", "c.txt", 10, 2, "")
             fileFixture.addTransfer("download", "done", "d.txt", 10, 10, fileFixture.localFolder + "/d.txt")
-            verify(child(list, "clearFinished").visible)
+            tryVerify(() => child(list, "clearFinished").visible)
             const lv = child(list, "transfersList")
             compare(lv.count, 6)
             verify(lv.height <= 200)
+            waitForRendering(view)  // the button placed where it now shows
             mouseClick(child(list, "clearFinished"))
-            compare(lv.count, 2)
+            tryCompare(lv, "count", 2)
             verify(!child(list, "clearFinished").visible)
         }
 

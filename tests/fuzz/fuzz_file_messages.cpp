@@ -8,8 +8,8 @@
 // default download folder; tid 3 onwards may come "fromAgent") and for the
 // listing with request number 1.
 //
-// After every message, once the engine is idle (its disk work done and the
-// answers handled), every file lies inside one of the two folders, every
+// After every message, once the engine is idle (its disk work, run inline,
+// done and the answers handled), every file lies inside one of the two folders, every
 // ".part" file under the temporary root belongs to an active download, and
 // the listing was answered at most once; at the end of the input exactly once.
 //
@@ -24,12 +24,20 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <chrono>
 
 namespace {
 
+// The folders live in memory where the system offers it (/dev/shm): a run
+// measures the engine, not the machine's disk journal.
+QString rootTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString dir = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return QDir(dir).filePath(QStringLiteral("fuzz_file_messages-XXXXXX"));
+}
+
 struct Harness {
-    QTemporaryDir root;
+    QTemporaryDir root{rootTemplate()};
     QString chosen = root.filePath(QStringLiteral("izabrani"));
     QString defaults = root.filePath(QStringLiteral("preuzimanja"));
     ManualClock clock;
@@ -37,20 +45,14 @@ struct Harness {
     int listingAnswers = 0;
     FileTransferManager files{[](const Json&) {}, [](const QByteArray&) {}, [this] { return defaults; }, clock};
 
-    // Runs the event loop until no disk work is waiting or running and its
-    // answers have been handled (which may queue more disk work).
+    // The disk's jobs run inline (no thread switch per job); their answers,
+    // and the answers of what those start, are handled until none is left.
+    Harness() { files.disk().setInline(true); }
     void settle()
     {
-        for (;;) {
-            QCoreApplication::processEvents();
-            if (files.disk().waitIdle(std::chrono::milliseconds(0))) {
-                QCoreApplication::processEvents();
-                if (files.disk().waitIdle(std::chrono::milliseconds(0)))
-                    return;
-            } else {
-                files.disk().waitIdle(std::chrono::seconds(5));
-            }
-        }
+        do
+            QCoreApplication::sendPostedEvents();
+        while (files.disk().undelivered() > 0);
     }
 
     // Every file under the root lies inside one of the two folders, and a
@@ -76,6 +78,26 @@ struct Harness {
         return true;
     }
 
+    // Everything under the root goes but the two (empty) folders.
+    void emptyFolders()
+    {
+        for (const QString& folder : {root.path(), chosen, defaults}) {
+            QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path == chosen || path == defaults)
+                    continue;
+                const QFileInfo info = it.fileInfo();
+                if (info.isDir() && !info.isSymLink())
+                    QDir(path).removeRecursively();
+                else
+                    QFile::remove(path);
+            }
+        }
+        QDir().mkpath(chosen);
+        QDir().mkpath(defaults);
+    }
+
     void check()
     {
         fuzz::require(listingAnswers <= 1);
@@ -87,10 +109,7 @@ struct Harness {
     {
         files.reset();
         settle();
-        QDir(chosen).removeRecursively();
-        QDir(defaults).removeRecursively();
-        QDir().mkpath(chosen);
-        QDir().mkpath(defaults);
+        emptyFolders();
         listingAnswers = 0;
         files.download(RemoteEntry{QStringLiteral("a.txt"), QStringLiteral("C:\\a.txt"), false, QStringLiteral("file"),
                                    4, std::nullopt},

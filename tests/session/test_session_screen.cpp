@@ -370,6 +370,34 @@ private slots:
         QVERIFY(!f.model->hintVisible());
     }
 
+    // The file button's badge: a burst of transfer changes in one turn
+    // notifies once, in the next turn, and only when the count changed.
+    void transferBadgeNotifiesOncePerTurn()
+    {
+        Fixture f;
+        QCoreApplication::sendPostedEvents();
+        QSignalSpy changed(f.model.get(), &SessionScreenModel::changed);
+        std::vector<FileTransferPtr> all;
+        for (int i = 0; i < 500; ++i) {
+            all.push_back(transfer(TransferDirection::download, TransferStatus::waiting, "a.txt"));
+            f.relay.files()._insert(all.back());
+        }
+        QCOMPARE(changed.count(), 0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(f.model->activeTransfers(), 500);
+        // Changes that leave the count as it was notify nothing.
+        for (const auto& t : all)
+            f.relay.files()._setRunning(*t);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(changed.count(), 1);
+        f.relay.files()._finish(all[0], TransferStatus::done, std::nullopt);
+        f.relay.files()._finish(all[1], TransferStatus::failed, QStringLiteral("x"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(f.model->activeTransfers(), 498);
+    }
+
     void leaveWarnsWhileTransfersRun_data()
     {
         QTest::addColumn<int>("running");

@@ -404,14 +404,17 @@ void AgentFiles::pump()
     }
 }
 
-void AgentFiles::offerFromAgent(const QString& name, qint64 size)
+qint64 AgentFiles::offerFromAgent(const QString& name, qint64 size)
 {
+    while (_out.count(_nextAgentTid) || _in.count(_nextAgentTid))
+        ++_nextAgentTid;
     const qint64 tid = _nextAgentTid++;
     Outgoing out;
     out.size = std::max<qint64>(0, size);
     out.limit = out.size;
     _out[tid] = out;
     send({{"type", "file-offer"}, {"tid", tid}, {"name", str(name)}, {"size", out.size}, {"fromAgent", true}});
+    return tid;
 }
 
 std::optional<qint64> AgentFiles::fileSize(const QString& path) const

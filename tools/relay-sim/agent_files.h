@@ -61,7 +61,10 @@ public:
     // Sends what flow control allows; call when the socket has drained.
     void pump();
     // The remote user sends a file: "file-offer" with "fromAgent": true.
-    void offerFromAgent(const QString& name, qint64 size);
+    // Returns the transfer's id: the agent counts its own from 1, as a real
+    // agent may, so its ids meet the console's (skipping only the ids of
+    // transfers it is moving itself).
+    qint64 offerFromAgent(const QString& name, qint64 size);
 
     // Fault switches (the relay copies its options here before each message).
     struct Faults {
@@ -134,7 +137,7 @@ private:
     std::map<qint64, Outgoing> _out;
     std::map<qint64, Incoming> _in;
     qint64 _storedBytes = 0;
-    qint64 _nextAgentTid = 1000000;  // ids of transfers the remote user starts
+    qint64 _nextAgentTid = 1;  // ids of transfers the remote user starts
 };
 
 // Windows path helpers: "C:\\" is a drive root, its parent is the top level "".

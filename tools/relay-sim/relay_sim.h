@@ -41,6 +41,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -167,9 +168,9 @@ public:
     qint64 framesSent() const { return _framesSent; }
 
     // The remote user of the running session sends a file to the console
-    // ("file-offer" with "fromAgent": true); false when no session with a
-    // file-capable agent runs.
-    bool pushFileFromAgent(const QString& name, qint64 size);
+    // ("file-offer" with "fromAgent": true): the id the agent gave it, or
+    // nothing when no session with a file-capable agent runs.
+    std::optional<qint64> pushFileFromAgent(const QString& name, qint64 size);
     // A file on a device's simulated disk (Windows path), with the bytes it
     // would send; nothing when absent or the device never had a session.
     std::optional<QByteArray> agentFile(const QString& deviceId, const QString& path) const;

@@ -94,14 +94,11 @@ QString RelaySim::sessionDevice() const
     return {};
 }
 
-bool RelaySim::pushFileFromAgent(const QString& name, qint64 size)
+std::optional<qint64> RelaySim::pushFileFromAgent(const QString& name, qint64 size)
 {
-    for (const auto& c : _conns) {
-        if (!c->files) continue;
-        c->files->offerFromAgent(name, size);
-        return true;
-    }
-    return false;
+    for (const auto& c : _conns)
+        if (c->files) return c->files->offerFromAgent(name, size);
+    return std::nullopt;
 }
 
 std::optional<QByteArray> RelaySim::agentFile(const QString& deviceId, const QString& path) const
