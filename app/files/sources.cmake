@@ -18,6 +18,8 @@ remote_app_sources(files
     fs_path.h
     pane_controller.cpp
     pane_controller.h
+    send_budget.cpp
+    send_budget.h
     socket_pacer.cpp
     socket_pacer.h
     transfer_fields.h
