@@ -34,5 +34,11 @@ std::int64_t SendBudget::bytes() const
 
 std::int64_t SendBudget::chunkPayload() const
 {
-    return std::min(bytes(), kLargestPayload);
+    // The largest of 8, 16, 32 and 64 KiB within the budget (20 Mbit/s:
+    // 12.5 KB of budget, 8 KiB chunks): the chunks of a piece stay whole
+    // multiples of each other, and a fast link gets full ones.
+    std::int64_t payload = kLargestPayload;
+    while (payload > kMinBytes && payload > bytes())
+        payload /= 2;
+    return payload;
 }
