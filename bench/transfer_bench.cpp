@@ -4,7 +4,7 @@
 // same bare baseline and the same rounds, and reads best in one place.
 //
 //   transfer_bench [--mib N] [--rounds N] [--only download|upload] [--slow-mib N] [--rate MBIT]
-//                  [--skip-fast] [--skip-slow] [--unpaced] [--bare-checks]
+//                  [--skip-fast] [--skip-slow] [--unpaced] [--bare-checks] [--marks]
 //
 // 1. Throughput: a download and an upload of N MiB (default 256), each as a
 //    ratio to a bare loopback WebSocket moving the same bytes the same way (the
@@ -19,10 +19,17 @@
 //    a ratio; each round's ratios are printed, then their medians.
 //    With rounds, the CPU time each transfer took is printed too (the UI
 //    thread's and all threads'), against the bare run's: unlike the wall
-//    time it hardly depends on the machine's load. --only keeps one
+//    time it hardly depends on the machine's load. The test peer's thread
+//    (the simulator, the bare server) is also given apart: the simulator
+//    makes its file's bytes as it sends them, the bare server sends one
+//    buffer again and again, so "all but the peer's thread" is the
+//    console's own side (UI and disk threads) against the bare client. --only keeps one
 //    direction (for profiling it alone). --bare-checks makes the bare
 //    upload's receiver hash what it receives, as the simulator hashes an
 //    upload to check it: the ratio then leaves out the test peer's check.
+//    --marks prints the span of each transfer on CLOCK_MONOTONIC, for a
+//    profile of the transfers alone (`perf record -k CLOCK_MONOTONIC`, then
+//    `perf report --time` with the spans of the console's transfers).
 // 2. Input under upload: the simulator behind a slow link (default 20 Mbit/s,
 //    small receive buffers, so unsent bytes wait on the console's side, as on
 //    a real uplink). A mouse move is sent every 50 ms: first on the idle link
@@ -63,6 +70,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -72,6 +81,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -356,9 +366,15 @@ bool writePattern(const QString& path, qint64 size)
 // CPU seconds used so far by the calling thread and by the whole process
 // (all threads: the UI thread, the simulator's or the bare server's, the
 // disk's). Unlike the wall time, they hardly change with the machine's load.
+// The test peer's thread (the simulator's or the bare server's), whose CPU
+// time is also given apart: all threads but the peer's are the console's
+// own side (UI thread, disk threads) or the bare client.
+std::optional<clockid_t> g_peerClock;
+
 struct CpuTimes {
     double thread = 0;
     double process = 0;
+    double peer = 0;
 
     static CpuTimes now()
     {
@@ -367,10 +383,39 @@ struct CpuTimes {
             clock_gettime(id, &ts);
             return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
         };
-        return {seconds(CLOCK_THREAD_CPUTIME_ID), seconds(CLOCK_PROCESS_CPUTIME_ID)};
+        return {seconds(CLOCK_THREAD_CPUTIME_ID), seconds(CLOCK_PROCESS_CPUTIME_ID),
+                g_peerClock ? seconds(*g_peerClock) : 0.0};
     }
-    CpuTimes since(const CpuTimes& start) const { return {thread - start.thread, process - start.process}; }
+    CpuTimes since(const CpuTimes& start) const
+    {
+        return {thread - start.thread, process - start.process, peer - start.peer};
+    }
+    double ownSide() const { return process - peer; }
 };
+
+// The CPU clock of the thread `context` lives on.
+clockid_t cpuClockOf(QObject* context)
+{
+    clockid_t id{};
+    QMetaObject::invokeMethod(context, [&] { pthread_getcpuclockid(pthread_self(), &id); }, Qt::BlockingQueuedConnection);
+    return id;
+}
+
+// --marks: "mark <what> <start> <end>" in seconds of CLOCK_MONOTONIC.
+bool g_marks = false;
+
+double monotonicSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void mark(const char* what, double start)
+{
+    if (g_marks)
+        std::printf("mark %s %.6f %.6f\n", what, start, monotonicSeconds());
+}
 
 struct Timed {
     double seconds = -1;
@@ -385,7 +430,9 @@ Timed timeTransfer(const FileTransferPtr& t, StallProbe& probe, const std::funct
     clock.start();
     probe.start();
     const CpuTimes cpu = CpuTimes::now();
+    const double startedAt = monotonicSeconds();
     const bool ended = runUntil([&] { return !t->isActive(); }, 1'200'000);
+    mark(t->direction == TransferDirection::upload ? "console-upload" : "console-download", startedAt);
     Timed out;
     out.cpu = CpuTimes::now().since(cpu);
     out.stallMs = probe.stopMs();
@@ -426,10 +473,16 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs, bool bareCh
                 }())));
     QThread bareThread;
     bareThread.start();
+    QObject onBareThread;
+    onBareThread.moveToThread(&bareThread);
+    const clockid_t bareClock = cpuClockOf(&onBareThread);
     const auto bare = [&](bool upload, double& stallMs, CpuTimes& cpu) {
+        g_peerClock = bareClock;
         probe.start();
         const CpuTimes start = CpuTimes::now();
+        const double startedAt = monotonicSeconds();
         const double seconds = bareSeconds(bareThread, bytes, upload, bareChecks);
+        mark(upload ? "bare-upload" : "bare-download", startedAt);
         cpu = CpuTimes::now().since(start);
         stallMs = probe.stopMs();
         return seconds;
@@ -445,6 +498,7 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs, bool bareCh
         sim.addAgentFile(s.device, remote, bytes);
         return 0;
     });
+    const clockid_t simClock = cpuClockOf(s.anchor);
     RelayClient relay;
     if (!openSession(relay, s, paced))
         return;
@@ -465,14 +519,16 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs, bool bareCh
     };
     // With rounds, the CPU each side used: the UI thread's, and the whole
     // process's (on a machine with few cores, this is what bounds the speed).
+    // Apart: the test peer's thread, and all the others (the console's own side).
     const auto cpuLine = [&](const Timed& t, const CpuTimes& bare) {
-        std::printf("           CPU: console UI thread %.2f s, all threads %.2f s; bare UI thread %.2f s, all threads "
-                    "%.2f s\n",
-                    t.cpu.thread, t.cpu.process, bare.thread, bare.process);
+        std::printf("           CPU: console UI thread %.2f s, all threads %.2f s (peer %.2f s, own side %.2f s); bare "
+                    "UI thread %.2f s, all threads %.2f s (peer %.2f s, own side %.2f s)\n",
+                    t.cpu.thread, t.cpu.process, t.cpu.peer, t.cpu.ownSide(), bare.thread, bare.process, bare.peer,
+                    bare.ownSide());
     };
     // Each round's figures of one direction, against its bare run.
     struct Figures {
-        std::vector<double> ratios, cpu, uiCpu;
+        std::vector<double> ratios, cpu, uiCpu, ownCpu;
         void report(const char* what, const Timed& t, double bare, double bareStall, const CpuTimes& bareCpu,
                     int rounds, const std::function<void(const char*, const Timed&, double, double)>& line,
                     const std::function<void(const Timed&, const CpuTimes&)>& cpuLine)
@@ -483,6 +539,7 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs, bool bareCh
                 cpuLine(t, bareCpu);
                 cpu.push_back(t.cpu.process / bareCpu.process);
                 uiCpu.push_back(t.cpu.thread / bareCpu.thread);
+                ownCpu.push_back(t.cpu.ownSide() / bareCpu.ownSide());
             }
         }
     };
@@ -493,6 +550,7 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs, bool bareCh
         Timed d, u;
         if (dirs.down) {
             bareDown = bare(false, bareDownStall, bareDownCpu);
+            g_peerClock = simClock;
             const auto down = relay.files().download(RemoteEntry{"bench.bin", remote, false, "file", bytes, {}}, tmp.path());
             d = timeTransfer(down, probe, [&] { return down->localPath && sha256Of(*down->localPath) == remoteSha; });
             if (down->localPath)
@@ -500,6 +558,7 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs, bool bareCh
         }
         if (dirs.up) {
             bareUp = bare(true, bareUpStall, bareUpCpu);
+            g_peerClock = simClock;
             const auto up = relay.files().upload(UploadSource::fromPath(local).take(), QStringLiteral("C:\\Prenos"));
             u = timeTransfer(up, probe, [&] {
                 return up->path && localSha == s.call([&](RelaySim& sim) {
@@ -527,15 +586,18 @@ void throughput(qint64 mib, bool paced, int rounds, Directions dirs, bool bareCh
         };
         const auto summary = [&](const char* what, const Figures& f) {
             std::printf("  %-8s ratio median %.2f over %d rounds (%s); CPU against bare, median: all threads %.2fx, "
-                        "UI thread %.2fx\n",
+                        "UI thread %.2fx, all but the test peer's thread %.2fx\n",
                         what, median(f.ratios), rounds, qPrintable(list(f.ratios).trimmed()), median(f.cpu),
-                        median(f.uiCpu));
+                        median(f.uiCpu), median(f.ownCpu));
         };
         if (dirs.down)
             summary("download", downFigures);
         if (dirs.up)
             summary("upload", upFigures);
     }
+    g_peerClock.reset();
+    QMetaObject::invokeMethod(&onBareThread, [&] { onBareThread.moveToThread(QCoreApplication::instance()->thread()); },
+                              Qt::BlockingQueuedConnection);
     bareThread.quit();
     bareThread.wait();
     relay.dispose();
@@ -851,7 +913,9 @@ int main(int argc, char** argv)
     parser.addOption({"only", "Only this direction in the throughput part.", "download|upload"});
     parser.addOption({"bare-checks", "The bare upload's receiver hashes what it receives, as the simulator does."});
     parser.addOption({"skip-flood", "Skip the floods (offers and a large listing)."});
+    parser.addOption({"marks", "Print each transfer's span on CLOCK_MONOTONIC (for perf report --time)."});
     parser.process(app);
+    g_marks = parser.isSet("marks");
     monotonic();
 
     Directions dirs;

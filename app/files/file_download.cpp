@@ -240,7 +240,7 @@ void FileTransferManager::_onChunk(const FileTransferPtr& t, const QByteArray& b
     // the bytes still queued for the disk.
     t->doneBytes += n;
     t->lastActivityMs = _clock.monotonicMs();
-    t->progressAt = _clock.now();
+    _progressed(*t);
     const std::int64_t received = t->doneBytes;
     // The acknowledgements (every 256 KiB and at the end) are decided here,
     // in arrival order; a write comes back to this thread only when it is

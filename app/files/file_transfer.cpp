@@ -297,6 +297,15 @@ void FileTransferManager::_setRunning(FileTransfer& transfer)
     _changed();
 }
 
+void FileTransferManager::_progressed(FileTransfer& transfer)
+{
+    const std::int64_t ms = _clock.monotonicMs();
+    if (ms == transfer.progressMs && transfer.progressAt)
+        return;
+    transfer.progressMs = ms;
+    transfer.progressAt = _clock.now();
+}
+
 void FileTransferManager::_complete(FileTransfer::Waiter& waiter)
 {
     if (!waiter)

@@ -11,6 +11,7 @@
 
 #include "core/clock.h"
 #include "files/fs_browser.h"
+#include "files/send_budget.h"
 #include "core/result.h"
 #include "files/upload_source.h"
 #include "relay/wire_json.h"
@@ -60,6 +61,7 @@ struct FileTransfer {
     bool fromAgent = false;            // started by the remote computer's user
     std::optional<QDateTime> startedAt;
     std::optional<QDateTime> progressAt;  // when doneBytes last grew
+    std::int64_t progressMs = -1;         // the same on the monotonic clock
     std::int64_t ackedBytes = 0;   // upload: highest "received" acknowledged
     std::int64_t lastAckDue = 0;   // download: "received" of the last chunk queued with an ack after its write
 
@@ -115,11 +117,17 @@ QByteArray header(std::uint32_t tid);
 QString failureMessage(const Failure& failure);
 
 // The relay connection's outgoing queue as uploads see it: bytes of this
-// console not yet on the wire, and a wake-up once that may have gone down.
+// console not yet on the wire, the bytes that have left so far, and a
+// wake-up once the queue may have gone down.
 class SendPacer {
 public:
+    struct Queue {
+        std::int64_t queued = 0;    // not yet on the wire
+        std::int64_t departed = 0;  // left so far (grows while the socket stays the same)
+    };
     virtual ~SendPacer() = default;
-    virtual std::int64_t queuedBytes() const = 0;
+    virtual Queue queue() = 0;
+    std::int64_t queuedBytes() { return queue().queued; }
     // Calls `wake` once, soon after queued bytes may have dropped.
     virtual void whenDrained(std::function<void()> wake) = 0;
 };
@@ -164,8 +172,9 @@ public:
     // then the readable ones start and `done` is told, in a later turn, while
     // this engine lives.
     void uploadFiles(const QStringList& localPaths, const QString& dest, UploadsStarted done);
-    // Uploads send a chunk only while the connection's queue is within
-    // kSendBudget (none: no limit but the agent's window). Not owned.
+    // Uploads send a chunk only while the connection's queue is within the
+    // send budget, which follows the link's rate (SendBudget); without a
+    // pacer there is no limit but the agent's window. Not owned.
     void setPacer(SendPacer* pacer) { _pacer = pacer; }
 
     // Lists a folder of the remote computer ("fs-list"; "" = its top level).
@@ -203,6 +212,9 @@ public:
     // Puts a new transfer at the front of the list and notifies at once.
     void _insert(FileTransferPtr transfer);
     void _setRunning(FileTransfer& transfer);
+    // doneBytes grew: progressAt is stamped, once per millisecond (the wall
+    // clock reads the time zone; a chunk may arrive every few microseconds).
+    void _progressed(FileTransfer& transfer);
     // Ends an active transfer (nothing is sent); does nothing to an ended one.
     void _finish(const FileTransferPtr& transfer, TransferStatus status, std::optional<QString> text);
     // Change notification: at once (status and list changes) or throttled to
@@ -239,10 +251,10 @@ public:
     static constexpr Millis kStallLimit{60'000};
     static constexpr std::int64_t kChunkSize = 65'536;
     static constexpr std::int64_t kWindow = 4'194'304;  // unacknowledged bytes an upload may have out
-    // At most this much of this console's data waits to leave while uploads
-    // run: two chunks with their headers and framing (about 128 KiB), so an
-    // input message queues behind ~50 ms of file at 20 Mbit/s, not 1.7 s.
-    static constexpr std::int64_t kSendBudget = 2 * 65'536 + 1024;
+    // The most of this console's data that waits to leave while uploads run
+    // (on a fast link; a slow one gets about 5 ms of its rate, see
+    // SendBudget), so an input message never queues behind seconds of file.
+    static constexpr std::int64_t kSendBudget = SendBudget::kMaxBytes + SendBudget::kSlack;
     static constexpr Millis kListingLimit{20'000};
     // A download's bytes waiting for the disk: the agent's window allows
     // 4 MiB; one that ignores it on a slow disk fails at twice that instead
@@ -289,6 +301,7 @@ private:
     std::map<std::int64_t, std::unique_ptr<PendingListing>> _pendingListings;
     std::map<std::int64_t, QString> _destinations;  // tid -> folder chosen for a download
     SendPacer* _pacer = nullptr;
+    SendBudget _sendBudget{_clock};  // shared by the uploads: one link
     Timer _notifyTimer;
     bool _disposed = false;
     bool _finishedClosed = false;

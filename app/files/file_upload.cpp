@@ -1,6 +1,7 @@
-// Uploads: offer, wait for the accept, stream the file in 64 KiB chunks under
-// the agent's 4 MiB window and the connection's send budget, announce the
-// end and wait for the agent's "file-done".
+// Uploads: offer, wait for the accept, stream the file in chunks of up to
+// 64 KiB (smaller on a slow link) under the agent's 4 MiB window and the
+// connection's send budget, announce the end and wait for the agent's
+// "file-done".
 //
 // Each upload is one UploadTask, a small state machine on the UI thread. It
 // gives way only while it waits (accept, acknowledgement, the socket
@@ -135,40 +136,34 @@ private:
 
     void _sendChunks()
     {
+        // The connection is looked at (a system call) once per turn, not
+        // per chunk: until the next look, what is queued is at most what
+        // was queued then plus what this turn sent.
+        _queuedBound.reset();
         while (_offset < _piece.size() && _t->doneBytes < _t->size) {
             if (_t->status != TransferStatus::running)
                 return _stop();
             // The agent's window: at most 4 MiB (plus one chunk) unacknowledged.
             if (_t->doneBytes - _t->ackedBytes > FileTransferManager::kWindow)
                 return _waitForAck();
-            const std::int64_t n =
+            std::int64_t n =
                 std::min({std::int64_t(_piece.size()) - _offset, _t->size - _t->doneBytes, FileTransferManager::kChunkSize});
             // The connection's budget: a chunk goes out only while little of
             // this console's data still waits to leave, so input sent now is
-            // never queued behind megabytes of file.
-            if (SendPacer* pacer = _files._pacer;
-                pacer && pacer->queuedBytes() + chunk::kHeaderSize + n > FileTransferManager::kSendBudget) {
-                // A link that stops draining (the relay no longer reads, a
-                // half-open connection) fails the upload after 60 s in which
-                // no chunk could go out; each chunk sent starts the count anew.
-                if (!_stall.isActive())
-                    _stall.start(FileTransferManager::kStallLimit,
-                                 [this] { _fail(QStringLiteral("udaljeni računar ne potvrđuje prijem")); });
-                QPointer<UploadTask> self(this);
-                pacer->whenDrained([self] {
-                    if (self)
-                        self->_sendChunks();
-                });
-                return;
-            }
+            // never queued behind more than about 5 ms of the link's time
+            // (on a slow link the chunks are smaller for that).
+            if (_files._pacer && !_fitsTheBudget(n))
+                return _waitForBudget();
             QByteArray bytes;
             bytes.reserve(chunk::kHeaderSize + n);
             bytes.append(_header);
             bytes.append(_piece.constData() + _offset, n);
             _files._sendBinary(bytes);
+            if (_queuedBound)
+                *_queuedBound += bytes.size() + kFraming;
             _stall.stop();
             _t->doneBytes += n;
-            _t->progressAt = _files._clock.now();
+            _files._progressed(*_t);
             _offset += n;
             _files._changed(true);
         }
@@ -178,6 +173,45 @@ private:
         if (_t->doneBytes >= _t->size)
             return _endOfStream();
         _takePiece();
+    }
+
+    // Looks at the connection's queue and its budget; `n` becomes the
+    // payload the link's rate allows. True when a chunk of that may go now.
+    bool _fitsTheBudget(std::int64_t& n)
+    {
+        SendBudget& budget = _files._sendBudget;
+        const auto fits = [&] { return *_queuedBound + chunk::kHeaderSize + n <= budget.bytes() + SendBudget::kSlack; };
+        const auto look = [&] {
+            const SendPacer::Queue queue = _files._pacer->queue();
+            budget.look(queue.departed);
+            _queuedBound = queue.queued;
+            n = std::min(n, budget.chunkPayload());
+        };
+        if (!_queuedBound) {
+            look();
+            return fits();
+        }
+        n = std::min(n, budget.chunkPayload());
+        if (fits())
+            return true;
+        // The bound says no; the link may have taken some since the look.
+        look();
+        return fits();
+    }
+
+    void _waitForBudget()
+    {
+        // A link that stops draining (the relay no longer reads, a
+        // half-open connection) fails the upload after 60 s in which
+        // no chunk could go out; each chunk sent starts the count anew.
+        if (!_stall.isActive())
+            _stall.start(FileTransferManager::kStallLimit,
+                         [this] { _fail(QStringLiteral("udaljeni računar ne potvrđuje prijem")); });
+        QPointer<UploadTask> self(this);
+        _files._pacer->whenDrained([self] {
+            if (self)
+                self->_sendChunks();
+        });
     }
 
     void _waitForAck()
@@ -257,8 +291,11 @@ private:
     QByteArray _header;
     Timer _timer;  // the one wait with a limit that is running
     Timer _stall;  // waits for the send budget or for the next piece: 60 s without progress
+    // What a WebSocket frame adds to a chunk (header and mask, at most).
+    static constexpr std::int64_t kFraming = 14;
     UploadSource::NextPiece _next;
     QByteArray _piece;  // being sent
+    std::optional<std::int64_t> _queuedBound;  // queued at most, this turn (after a look)
     std::int64_t _offset = 0;
     std::optional<Result<QByteArray>> _ahead;  // read, not yet sent
     std::int64_t _readBytes = 0;               // in all pieces read so far

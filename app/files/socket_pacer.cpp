@@ -25,15 +25,14 @@ SocketPacer::SocketPacer(std::function<QWebSocket*()> socket, QObject* parent)
     QObject::connect(&_poll, &QTimer::timeout, this, &SocketPacer::_look);
 }
 
-std::int64_t SocketPacer::queuedBytes() const
+SendPacer::Queue SocketPacer::queue()
 {
     QWebSocket* ws = _socket();
     if (!ws)
-        return 0;
-    std::int64_t queued = ws->bytesToWrite();
-    if (QAbstractSocket* tcp = tcpOf(ws))
-        queued += socketQueue::unsentBytes(tcp->socketDescriptor());
-    return queued;
+        return {};
+    _watch(ws);
+    const std::int64_t inKernel = _tcp ? socketQueue::unsentBytes(_tcp->socketDescriptor()) : 0;
+    return {ws->bytesToWrite() + inKernel, std::max<std::int64_t>(0, _handedToKernel - inKernel)};
 }
 
 void SocketPacer::whenDrained(std::function<void()> wake)
@@ -54,7 +53,7 @@ void SocketPacer::whenDrained(std::function<void()> wake)
 
 void SocketPacer::_pollKernel()
 {
-    _lastLook = queuedBytes();
+    _lastLook = queue().queued;
     _poll.start(int(_pause));
 }
 
@@ -62,7 +61,7 @@ void SocketPacer::_look()
 {
     ++_looks;
     QWebSocket* ws = _socket();
-    const std::int64_t queued = ws ? queuedBytes() : 0;
+    const std::int64_t queued = ws ? queue().queued : 0;
     if (!ws || queued < _lastLook || queued == 0) {
         _pause = kFirstPause;
         _wakeAll();
@@ -80,20 +79,24 @@ void SocketPacer::_watch(QWebSocket* socket)
     if (_watched == socket)
         return;
     QObject::disconnect(_written);
+    QObject::disconnect(_toKernel);
     _watched = socket;
+    _tcp = tcpOf(socket);
+    _handedToKernel = 0;
+    // Every write to the kernel is counted. bytesWritten is not emitted for
+    // a write made while its own handler runs (a chunk sent from a wake-up),
+    // channelBytesWritten always is.
+    if (_tcp)
+        _toKernel = QObject::connect(_tcp, &QIODevice::channelBytesWritten, this,
+                                     [this](int, qint64 bytes) { _handedToKernel += bytes; });
     _written = QObject::connect(socket, &QWebSocket::bytesWritten, this, [this] {
         if (_waiting.empty())
             return;
-        // Once Qt's buffer is empty the rest is in the kernel: poll from here.
-        // A look already due is left to come: restarting it on every write
-        // (each mouse move is one) would put it off for as long as input flows.
-        if (_watched && _watched->bytesToWrite() == 0) {
-            if (!_poll.isActive())
-                _pollKernel();
-        } else {
-            _pause = kFirstPause;
-            _wakeAll();
-        }
+        // Some of Qt's buffer has gone to the kernel, which may have sent
+        // it on at once: the waiting uploads look again now (a look that
+        // finds the kernel still full waits for the next poll).
+        _pause = kFirstPause;
+        _wakeAll();
     });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The send budget of the relay connection: how much of this console's
-// outgoing data has not yet left for the network (Qt's socket buffer plus
-// the kernel's queue of unsent bytes), and a wake-up when that may have gone
-// down. Uploads ask it before every chunk, so mouse and key messages sent
-// during an upload wait behind at most about one budget of file data.
+// The relay connection's queue as uploads see it: how much of this
+// console's outgoing data has not yet left for the network (Qt's socket
+// buffer plus the kernel's queue of unsent bytes), how much has left so far
+// (what the socket handed to the kernel, less what the kernel still holds:
+// the link's rate follows from it), and a wake-up when the queue may have
+// gone down. Uploads ask it before every chunk, so mouse and key messages
+// sent during an upload wait behind at most about one budget of file data.
 
 #include "files/file_transfer.h"
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractSocket;
 class QWebSocket;
 
 class SocketPacer final : public QObject, public SendPacer {
@@ -22,7 +25,7 @@ public:
     // `socket` gives the connection's current socket (null when there is none).
     explicit SocketPacer(std::function<QWebSocket*()> socket, QObject* parent = nullptr);
 
-    std::int64_t queuedBytes() const override;
+    Queue queue() override;
     void whenDrained(std::function<void()> wake) override;
 
     // Looks at the kernel's queue so far while waiting (tests).
@@ -38,7 +41,10 @@ private:
 
     std::function<QWebSocket*()> _socket;
     QPointer<QWebSocket> _watched;
+    QPointer<QAbstractSocket> _tcp;  // the TCP socket under _watched
     QMetaObject::Connection _written;
+    QMetaObject::Connection _toKernel;
+    std::int64_t _handedToKernel = 0;  // by _tcp, since it was first watched
     std::vector<std::function<void()>> _waiting;
     // The kernel says nothing when its queue shrinks, so while only the
     // kernel holds bytes the budget is looked at again after a short pause.

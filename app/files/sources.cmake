@@ -20,6 +20,8 @@ remote_app_sources(files
     pane_controller.h
     partial_files.cpp
     partial_files.h
+    send_budget.cpp
+    send_budget.h
     socket_pacer.cpp
     socket_pacer.h
     transfer_fields.h

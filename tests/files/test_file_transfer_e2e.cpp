@@ -351,7 +351,11 @@ private slots:
             f.write(pattern(6 * 1048576, 3));
             f.close();
             t = p.files().upload(UploadSource::fromPath(local).take(), QStringLiteral("C:\\Prenos"));
-            QVERIFY(QTest::qWaitFor([&] { return t->doneBytes == 4194304 + 65536; }, 20'000));
+            // Sending stops one chunk beyond the window (a chunk is 64 KiB at
+            // most, less while the link's rate is still being measured).
+            QVERIFY(QTest::qWaitFor([&] { return t->doneBytes > 4194304; }, 20'000));
+            QTest::qWait(100);
+            QVERIFY2(t->doneBytes <= 4194304 + 65536, qPrintable(QString::number(t->doneBytes)));
             p.clock.advance(Millis(60'000));
         } else {
             t = p.files().download(RemoteEntry{"veliki.bin", "C:\\Prenos\\veliki.bin", false, "file", {}, {}});

@@ -81,15 +81,38 @@ struct HeldSource {
 // queued until the test lets it drain.
 struct FakePacer : SendPacer {
     std::int64_t queued = 0;
+    std::int64_t departed = 0;
     std::int64_t worst = 0;
     std::vector<std::function<void()>> waiting;
-    std::int64_t queuedBytes() const override { return queued; }
+    Queue queue() override { return {queued, departed}; }
     void whenDrained(std::function<void()> wake) override { waiting.push_back(std::move(wake)); }
     void drain()
     {
+        departed += queued;
         queued = 0;
+        wake();
+    }
+    void wake()
+    {
         for (auto& w : std::exchange(waiting, {}))
             w();
+    }
+};
+
+// A link of a fixed rate on the manual clock: each millisecond, what is
+// queued leaves at that rate (nothing is saved up while it is idle).
+struct FakeLink : FakePacer {
+    double bytesPerMs = 0;
+    double credit = 0;
+    void tick()
+    {
+        credit += bytesPerMs;
+        const std::int64_t n = std::min(queued, std::int64_t(credit));
+        queued -= n;
+        departed += n;
+        credit = queued > 0 ? credit - double(n) : 0;
+        if (n > 0)
+            wake();
     }
 };
 
@@ -339,9 +362,11 @@ private slots:
         const auto t = e.files.upload(memorySource("a", data.size(), data, 100000), QStringLiteral("C:\\"));
         e.reply("file-accept", t->tid);
         QVERIFY(QTest::qWaitFor([&] { return !pacer.waiting.empty(); }, 10'000));
-        QCOMPARE(e.chunks.size(), 2);  // two chunks fit in 128 KiB; the third waits
+        // Before the link's rate is known, one small chunk; the next waits.
+        QCOMPARE(e.chunks.size(), 1);
+        QCOMPARE(e.chunks.first().size(), chunk::kHeaderSize + SendBudget::kMinBytes);
         QTest::qWait(30);
-        QCOMPARE(e.chunks.size(), 2);
+        QCOMPARE(e.chunks.size(), 1);
         int rounds = 0;
         while (!e.types().contains("file-end") && rounds < 10'000) {
             pacer.drain();
@@ -353,6 +378,63 @@ private slots:
         QVERIFY(e.types().contains("file-end"));
         QCOMPARE(e.payload(), data);
         QVERIFY2(pacer.worst <= FileTransferManager::kSendBudget, qPrintable(QString::number(pacer.worst)));
+    }
+
+    // Mouse and key messages go into the same queue as the chunks, behind
+    // whatever file data waits there. On a link of a given rate the data
+    // ahead of an input message is at most about 5 ms of the link (at
+    // least one 8 KiB chunk), never the two full chunks (128 KiB, 52 ms at
+    // 20 Mbit/s) it used to be; and the link never idles for it.
+    void inputWaitsBehindLittleFileData_data()
+    {
+        QTest::addColumn<int>("mbit");
+        QTest::newRow("5 Mbit/s") << 5;
+        QTest::newRow("20 Mbit/s") << 20;
+        QTest::newRow("100 Mbit/s") << 100;
+    }
+    void inputWaitsBehindLittleFileData()
+    {
+        QFETCH(int, mbit);
+        Engine e;
+        FakeLink link;
+        link.bytesPerMs = double(mbit) * 1e6 / 8 / 1000;
+        e.pacer = &link;
+        e.files.setPacer(&link);
+        const QByteArray data = bytesOf(3 * 1024 * 1024);  // within the agent's window: no acks needed
+        const auto t = e.files.upload(memorySource("a", data.size(), data), QStringLiteral("C:\\"));
+        e.reply("file-accept", t->tid);
+        const std::int64_t start = e.clock.monotonicMs();
+        std::int64_t worstAhead = 0;
+        int inputs = 0;
+        while (!e.types().contains("file-end") && e.clock.monotonicMs() - start < 60'000) {
+            if (link.waiting.empty()) {
+                // The upload waits for its file, not for the link: the
+                // link's time stands still (the disk is taken to be fast).
+                QTest::qWait(1);
+                continue;
+            }
+            e.clock.advance(Millis(1));
+            link.tick();
+            if ((e.clock.monotonicMs() - start) % 50 == 0) {
+                // A mouse move: what waits ahead of it, then the message itself.
+                worstAhead = std::max(worstAhead, link.queued);
+                link.queued += 60;
+                ++inputs;
+            }
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(e.types().contains("file-end"));
+        QCOMPARE(e.payload(), data);
+        QVERIFY(inputs >= 4);
+        const auto tenMs = std::int64_t(link.bytesPerMs * double(SendBudget::kQueueTimeMs));
+        const std::int64_t bound = std::max(tenMs, SendBudget::kMinBytes) + SendBudget::kSlack;
+        QVERIFY2(worstAhead <= bound, qPrintable(QStringLiteral("%1 bytes ahead of an input message, bound %2")
+                                                      .arg(worstAhead).arg(bound)));
+        // Small chunks do not slow the link: it carried the file in about
+        // the time its rate allows (a little more while the rate is measured).
+        const double ideal = double(data.size()) / link.bytesPerMs;
+        const double took = double(e.clock.monotonicMs() - start);
+        QVERIFY2(took <= ideal * 1.05 + 40, qPrintable(QStringLiteral("took %1 ms, ideal %2 ms").arg(took).arg(ideal)));
     }
 
     // A link that stops draining (the relay stops reading, a half-open
@@ -419,7 +501,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !pacer.waiting.empty() && *src.reads == 2; }, 10'000));
         QTest::qWait(50);
         QCOMPARE(*src.reads, 2);  // the piece being sent and the next
-        QCOMPARE(e.chunks.size(), 2);
+        QCOMPARE(e.chunks.size(), 1);  // the budget's first small chunk; the rest of the piece waits
         for (int rounds = 0; !e.types().contains("file-end") && rounds < 10'000; ++rounds) {
             pacer.drain();
             QTest::qWait(1);
@@ -435,16 +517,18 @@ private slots:
     {
         QTest::addColumn<bool>("sendingStalled");  // on the send budget, or waiting for the piece
         QTest::addColumn<qint64>("piece");
+        QTest::addColumn<int>("chunksOut");
         // 100000 bytes: both chunks of the first piece go out; 262144: the
-        // budget stops the first piece after two of its four chunks.
-        QTest::newRow("sender waits for the piece") << false << qint64(100000);
-        QTest::newRow("sender waits for the budget") << true << qint64(262144);
+        // budget stops the first piece after its first (small) chunk.
+        QTest::newRow("sender waits for the piece") << false << qint64(100000) << 2;
+        QTest::newRow("sender waits for the budget") << true << qint64(262144) << 1;
     }
 
     void endWhileTheNextPieceIsRead()
     {
         QFETCH(bool, sendingStalled);
         QFETCH(qint64, piece);
+        QFETCH(int, chunksOut);
         Engine e;
         FakePacer pacer;
         if (sendingStalled) {
@@ -458,9 +542,9 @@ private slots:
         src.holdFrom = 2;
         const auto t = e.files.upload(src.source(), QStringLiteral("C:\\"));
         e.reply("file-accept", t->tid);
-        QVERIFY(QTest::qWaitFor([&] { return e.chunks.size() == 2 && *src.reads == 2; }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return e.chunks.size() == chunksOut && *src.reads == 2; }, 10'000));
         QTest::qWait(20);
-        QCOMPARE(e.chunks.size(), 2);
+        QCOMPARE(e.chunks.size(), chunksOut);
         QCOMPARE(pacer.waiting.size(), size_t(sendingStalled));
 
         // The read ends and its result is queued before the cancel, which

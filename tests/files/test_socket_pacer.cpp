@@ -111,6 +111,31 @@ private slots:
 #endif
     }
 
+    // What has left the socket is counted to the byte, frames included,
+    // with messages sent from the pacer's wake-ups as an upload sends them:
+    // the link's rate, and with it the uploads' budget, follows from it.
+    void countsWhatHasLeft()
+    {
+        QWebSocket client;
+        ReadingPeer peer;
+        QVERIFY(peer.connect(client));
+        SocketPacer pacer([&] { return &client; });
+        const std::int64_t before = pacer.queue().departed;
+        const QByteArray message(256 * 1024, 'x');
+        const int messages = 8;
+        int sent = 0;
+        std::function<void()> sendNext = [&] {
+            client.sendBinaryMessage(message);
+            if (++sent < messages)
+                pacer.whenDrained(sendNext);
+        };
+        sendNext();
+        QVERIFY(QTest::qWaitFor([&] { return peer.received == messages * message.size(); }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return pacer.queue().queued == 0; }, 10'000));
+        // Each message went out with a frame header of 10 bytes and a mask of 4.
+        QCOMPARE(pacer.queue().departed - before, messages * (message.size() + 14));
+    }
+
     void wakesOnceWhatWasQueuedHasLeft()
     {
         QWebSocket client;
