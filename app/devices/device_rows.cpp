@@ -236,10 +236,10 @@ void DeviceRows::_setInput(const QString& query, DeviceFilter filter, bool sameR
     const bool narrowing = sameRows && filter == _filter && !_query.isEmpty() && query.contains(_query);
     _query = query;
     _filter = filter;
-    _rebuildRows(narrowing);
+    _rebuildRows(narrowing, sameRows);
 }
 
-void DeviceRows::_rebuildRows(bool narrowing)
+void DeviceRows::_rebuildRows(bool narrowing, bool inOrder)
 {
     std::vector<const DeviceFacts*> candidates;
     if (narrowing) {
@@ -267,7 +267,47 @@ void DeviceRows::_rebuildRows(bool narrowing)
         if (f->device.online)
             ++next[header].online;
     }
-    replaceRows(_rows, std::move(next), &DeviceRows::rowKey, &DeviceRows::sameRow);
+    if (!inOrder || _rows.empty()) {
+        replaceRows(_rows, std::move(next), &DeviceRows::rowKey, &DeviceRows::sameRow, &DeviceRows::identical);
+        return;
+    }
+    // Old and new rows are both in the order of `_order`: one walk tells
+    // the rows that stay from those that go and come. A narrowing search
+    // only hides rows, so a row that differs goes; otherwise the order says
+    // which comes first. Past the edit limit the rows are written over.
+    auto before = [](const Row& a, const Row& b) {
+        if (const int c = compareGroups(*a.group, *b.group); c != 0)
+            return c < 0;
+        if (!a.device || !b.device)
+            return !a.device && b.device;
+        return compareDevices(*a.device, *b.device) < 0;
+    };
+    const std::size_t oldCount = _rows.size();
+    std::vector<int> to(oldCount, -1);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    int runs = 0;
+    bool lastKept = true;  // whether the previous step kept a row
+    bool lastOld = false;  // whether the previous step removed an old row
+    while (i < oldCount && j < next.size()) {
+        if (identical(_rows[i], next[j])) {
+            to[i++] = int(j++);
+            lastKept = true;
+            continue;
+        }
+        const bool gone = narrowing || before(_rows[i], next[j]);
+        if (lastKept || lastOld != gone)
+            ++runs;
+        lastKept = false;
+        lastOld = gone;
+        if (gone)
+            ++i;
+        else
+            ++j;
+        if (runs > kMaxEdits)
+            return overwriteRows(_rows, std::move(next));
+    }
+    replaceInOrder(_rows, std::move(next), to, &DeviceRows::sameRow);
 }
 
 int DeviceRows::_lowerBound(const Row& probe, int hole) const

@@ -94,6 +94,11 @@ private:
     };
     static bool sameRow(const Row& a, const Row& b);
     static const QString& rowKey(const Row& r);
+    // The same row: the same device version, or the same group's header.
+    static bool identical(const Row& a, const Row& b)
+    {
+        return a.device == b.device && (a.device || a.group == b.group);
+    }
 
     std::shared_ptr<const DeviceGroupKey> _groupOf(const Device& d);
     // New facts for the devices; `changes` lists what differs from the
@@ -103,7 +108,10 @@ private:
     // `sameRows`: the rows are those of the current devices (a search may
     // then look only among them).
     void _setInput(const QString& query, DeviceFilter filter, bool sameRows);
-    void _rebuildRows(bool narrowing);
+    // `inOrder`: the current rows are in the order of `_order` (its devices
+    // unchanged since they were made), so the new rows are matched to them
+    // by one walk over both.
+    void _rebuildRows(bool narrowing, bool inOrder);
     void _merge(const Change& c);
     // Index among the rows, the row at `hole` left out (-1: none), where a
     // row sorting as `probe` belongs.

@@ -351,6 +351,44 @@ private slots:
         QVERIFY(sawWhole);
     }
 
+    // A keystroke over unchanged devices matches old rows to new ones by
+    // their place in the order: a longer text only removes rows, a shorter
+    // one only inserts them, and a group's header that stays visible is the
+    // same row (its counts change in place), never removed and made again.
+    void keystrokesOnlyRemoveOrInsert()
+    {
+        const auto v = fleet(30);
+        DeviceRows rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        Signals s(&rows);
+        struct Step {
+            QString search;
+            bool removesOnly;
+        };
+        const Step steps[] = {{u"računar 1"_qs, true}, {u"računar 12"_qs, true}, {u"računar 1"_qs, false},
+                              {u"računar"_qs, false}, {u"2"_qs, true}, {QString(), false}};
+        for (const Step& step : steps) {
+            s.clear();
+            const QStringList before = keys(rows);
+            rows.setInput(step.search, DeviceFilter::all);
+            QCOMPARE(keys(rows), expectedKeys(v, step.search, DeviceFilter::all));
+            QVERIFY(!rows.lastEdits().whole);
+            QCOMPARE(s.moved.count(), 0);
+            QCOMPARE((step.removesOnly ? s.inserted : s.removed).count(), 0);
+            // Every header shown before and after stayed in its row: signalled
+            // as changed (its counts) when it changed, never removed.
+            for (const QString& k : keys(rows)) {
+                if (k.startsWith(QChar(0x01)) && before.contains(k) && rows.visibleCount() > 0) {
+                    bool removed = false;
+                    for (const auto& args : s.removed)
+                        removed = removed || (args[1].toInt() <= before.indexOf(k) && before.indexOf(k) <= args[2].toInt());
+                    QVERIFY2(!removed, qPrintable(k.mid(1)));
+                }
+            }
+        }
+    }
+
     // Random pushes, filters and searches: the rows always equal the rules,
     // the model tester sees consistent signals, and a row is never reset.
     void anySequenceOfChangesEndsInThePageOrder()
