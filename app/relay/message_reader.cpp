@@ -294,6 +294,13 @@ void MessageReader::drop()
     ++_generation;
 }
 
+void MessageReader::retire(DeviceList list)
+{
+    if (!list)
+        return;
+    _thread.post([list = std::move(list)]() mutable { list.reset(); });
+}
+
 DeviceList MessageReader::readListNow(const Json& message)
 {
     Q_ASSERT(_readingsUnderWay == 0);

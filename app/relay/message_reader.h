@@ -82,6 +82,10 @@ public:
     // Whether messages wait for a reading to finish.
     bool busy() const { return !_waiting.empty(); }
 
+    // Lets go of a device list on the reading thread: the last reference to
+    // a big list frees its records there, not on the UI thread.
+    void retire(DeviceList list);
+
     // Messages over `bytes` are not read (tests use a small limit).
     void setLimit(qsizetype bytes) { _limit = bytes; }
     qsizetype limit() const { return _limit; }
