@@ -97,7 +97,8 @@ void DevicesPageModel::_refreshHeader(bool devicesChanged)
     const RelayState state = _relay ? _relay->state() : RelayState::disconnected;
     bool header = _firstBuild || devicesChanged;
     if (header) {
-        const DeviceListStats s = deviceListStats(devices);
+        // Counted with the list on the reading thread.
+        const DeviceListStats s = _relay && _relay->deviceTable() ? _relay->deviceTable()->stats : DeviceListStats{};
         QVariantList stats{
             statCard(QStringLiteral("Online sada"), s.online, QStringLiteral("wifi"), StatusColor::green),
             statCard(QStringLiteral("Offline"), s.offline, QStringLiteral("wifi_off"), StatusColor::grey),

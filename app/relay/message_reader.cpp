@@ -63,6 +63,7 @@ DeviceList readDevices(const Json& message, MessageReader::ListMemory& memory)
             table->byId.insert(device->id, devices.size());
         devices.push_back(std::move(*device));
     }
+    table->stats = deviceListStats(devices);
     memory.previous = table;
     return table;
 }

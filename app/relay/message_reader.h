@@ -36,6 +36,7 @@
 struct DeviceTable {
     std::vector<Device> devices;
     QHash<QString, std::size_t> byId;  // position in `devices`
+    DeviceListStats stats;              // the header's counts
     // The device with this id, else null: one hash look-up.
     const Device* find(const QString& id) const
     {
