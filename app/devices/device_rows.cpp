@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -97,8 +98,19 @@ std::shared_ptr<const DeviceGroupKey> DeviceRows::_groupOf(const Device& d)
     return *it;
 }
 
-bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes)
+bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes,
+                               const std::vector<std::size_t>* changed)
 {
+    if (changed) {
+        // Only the named devices: each gets new facts in its place, the old
+        // ones kept until the rows no longer point at them.
+        for (const std::size_t k : *changed) {
+            auto fresh = std::make_shared<const DeviceFacts>(devices[k], _groupOf(devices[k]));
+            changes.push_back({_facts[k].get(), fresh.get()});
+            _retired.push_back(std::exchange(_facts[k], std::move(fresh)));
+        }
+        return !changes.empty();
+    }
     const std::size_t n = devices.size();
     // The usual push: the same devices in the same order, a few of them changed.
     std::size_t same = 0;
@@ -173,9 +185,30 @@ bool DeviceRows::_shown(const DeviceFacts& f) const
 bool DeviceRows::update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
                         const QDateTime& now)
 {
+    _serial = 0;
+    return _update(devices, search, filter, now, nullptr);
+}
+
+bool DeviceRows::update(const DeviceTable& table, const QString& search, DeviceFilter filter, const QDateTime& now)
+{
+    static const std::vector<std::size_t> nothing;
+    const std::vector<std::size_t>* changed = nullptr;
+    if (_built && _serial != 0 && table.devices.size() == _facts.size()) {
+        if (table.serial == _serial)
+            changed = &nothing;  // the same list again (the 20 s redraw)
+        else if (table.previousSerial == _serial && table.sameIds)
+            changed = &table.changed;
+    }
+    _serial = table.serial;
+    return _update(table.devices, search, filter, now, changed);
+}
+
+bool DeviceRows::_update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
+                         const QDateTime& now, const std::vector<std::size_t>* changed)
+{
     const QString query = search.trimmed().toLower();
     std::vector<Change> changes;
-    const bool devicesChanged = _refreshFacts(devices, changes);
+    const bool devicesChanged = _refreshFacts(devices, changes, changed);
     const bool timeMoved = now != _now;
     _now = now;
     _merged = false;

@@ -13,6 +13,7 @@
 // rows when the text only grew; its rows go through StableRowsModel.
 
 #include "relay/records.h"
+#include "relay/message_reader.h"
 #include "devices/devices_view.h"
 #include "core/stable_rows.h"
 
@@ -63,6 +64,10 @@ public:
     // when any device differs from the previous update's.
     bool update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
                 const QDateTime& now);
+    // The same for a list as the connection read it: when it was read
+    // against the list of the previous update and holds the same ids in the
+    // same order, only the devices it names as changed are looked at.
+    bool update(const DeviceTable& table, const QString& search, DeviceFilter filter, const QDateTime& now);
 
     // A new search text or filter over the devices of the last update
     // (typing: the devices are not compared again).
@@ -103,7 +108,12 @@ private:
     std::shared_ptr<const DeviceGroupKey> _groupOf(const Device& d);
     // New facts for the devices; `changes` lists what differs from the
     // previous list. False when nothing differs.
-    bool _refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes);
+    // `changed` (when given): the positions that differ, the ids the same
+    // and in the same order.
+    bool _refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes,
+                       const std::vector<std::size_t>* changed);
+    bool _update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
+                 const QDateTime& now, const std::vector<std::size_t>* changed);
     bool _shown(const DeviceFacts& f) const;
     // `sameRows`: the rows are those of the current devices (a search may
     // then look only among them).
@@ -130,6 +140,7 @@ private:
     QString _query;
     DeviceFilter _filter = DeviceFilter::all;
     QDateTime _now;
+    quint64 _serial = 0;  // the list of the last update, as the connection read it (0: another)
     bool _built = false;
     bool _uniqueIds = true;
     bool _merged = false;

@@ -37,6 +37,14 @@ struct DeviceTable {
     std::vector<Device> devices;
     QHash<QString, std::size_t> byId;  // position in `devices`
     DeviceListStats stats;              // the header's counts
+    // Each list read gets its own serial. Against the list read before it
+    // (`previousSerial`, 0: none): whether it holds the same ids in the
+    // same order, and if so the positions whose record differs, so that
+    // whoever showed that list looks only at those.
+    quint64 serial = 0;
+    quint64 previousSerial = 0;
+    bool sameIds = false;
+    std::vector<std::size_t> changed;
     // The device with this id, else null: one hash look-up.
     const Device* find(const QString& id) const
     {
