@@ -182,6 +182,36 @@ bool DeviceRows::_shown(const DeviceFacts& f) const
     return f.matchesSearch(_query);
 }
 
+DeviceRows::Entry DeviceRows::_entry(const DeviceFacts* f)
+{
+    const Entry e{f, f->group.get(), quint32(_texts.size()), quint32(f->searchText.size()), f->device.online};
+    _texts += f->searchText;
+    return e;
+}
+
+bool DeviceRows::_shown(const Entry& e) const
+{
+    if ((_filter == DeviceFilter::online && !e.online) || (_filter == DeviceFilter::offline && e.online))
+        return false;
+    if (_query.isEmpty())
+        return true;
+    if (_query.contains(u'\n'))
+        return e.f->matchesSearch(_query);
+    return QStringView(_texts).sliced(e.from, e.len).contains(_query);
+}
+
+void DeviceRows::_compactTexts()
+{
+    _texts.clear();
+    _deadText = 0;
+    qsizetype size = 0;
+    for (const Entry& e : _order)
+        size += e.f->searchText.size();
+    _texts.reserve(size);
+    for (Entry& e : _order)
+        e = _entry(e.f);
+}
+
 bool DeviceRows::update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
                         const QDateTime& now)
 {
@@ -234,8 +264,10 @@ bool DeviceRows::_update(const std::vector<Device>& devices, const QString& sear
             _order.clear();
             _order.reserve(_facts.size());
             for (const auto& f : _facts)
-                _order.push_back(f.get());
-            std::sort(_order.begin(), _order.end(), sortsBefore);
+                _order.push_back(Entry{f.get(), f->group.get(), 0, 0, f->device.online});
+            std::sort(_order.begin(), _order.end(),
+                      [](const Entry& x, const Entry& y) { return sortsBefore(x.f, y.f); });
+            _compactTexts();
         }
         const bool wasBuilt = _built;
         _built = true;
@@ -274,31 +306,32 @@ void DeviceRows::_setInput(const QString& query, DeviceFilter filter, bool sameR
 
 void DeviceRows::_rebuildRows(bool narrowing, bool inOrder)
 {
-    std::vector<const DeviceFacts*> candidates;
-    if (narrowing) {
-        candidates.reserve(_rows.size());
-        for (const Row& r : _rows) {
-            if (r.device)
-                candidates.push_back(r.device);
-        }
-    }
-    const std::vector<const DeviceFacts*>& from = narrowing ? candidates : _order;
     std::vector<Row> next;
-    next.reserve(from.size() + 16);
     std::size_t header = 0;
     _visibleCount = 0;
-    for (const DeviceFacts* f : from) {
-        if (!_shown(*f))
-            continue;
+    auto add = [&](const DeviceFacts* f, const DeviceGroupKey* group, bool online) {
         ++_visibleCount;
-        if (next.empty() || compareGroups(*next[header].group, *f->group) != 0) {
+        if (next.empty() || compareGroups(*next[header].group, *group) != 0) {
             header = next.size();
-            next.push_back(Row{nullptr, f->group.get(), 0, 0});
+            next.push_back(Row{nullptr, group, 0, 0});
         }
-        next.push_back(Row{f, f->group.get(), 0, 0});
+        next.push_back(Row{f, group, 0, 0});
         ++next[header].count;
-        if (f->device.online)
+        if (online)
             ++next[header].online;
+    };
+    if (narrowing && _rows.size() < _order.size() / 8) {
+        // A longer text over a few shown rows: look only among those.
+        for (const Row& r : _rows) {
+            if (r.device && _shown(*r.device))
+                add(r.device, r.group, r.device->device.online);
+        }
+    } else {
+        next.reserve(_order.size() + 16);
+        for (const Entry& e : _order) {
+            if (_shown(e))
+                add(e.f, e.group, e.online);
+        }
     }
     if (!inOrder || _rows.empty()) {
         replaceRows(_rows, std::move(next), &DeviceRows::rowKey, &DeviceRows::sameRow, &DeviceRows::identical);
@@ -391,25 +424,31 @@ void DeviceRows::_merge(const Change& c)
 {
     // The order of all devices: a changed device usually keeps its place (a
     // new note, last seen), else it moves only as far as it must.
+    auto entryBefore = [](const Entry& e, const DeviceFacts* f) { return sortsBefore(e.f, f); };
+    auto beforeEntry = [](const DeviceFacts* f, const Entry& e) { return sortsBefore(f, e.f); };
     if (c.before) {
-        const auto from = std::lower_bound(_order.begin(), _order.end(), c.before, sortsBefore);
+        const auto from = std::lower_bound(_order.begin(), _order.end(), c.before, entryBefore);
+        _deadText += from->len;
         if (!c.after) {
             _order.erase(from);
         } else if (!sortsBefore(c.before, c.after) && !sortsBefore(c.after, c.before)) {
-            *from = c.after;
+            *from = _entry(c.after);
         } else {
-            const auto to = std::upper_bound(_order.begin(), _order.end(), c.after, sortsBefore);
+            const auto to = std::upper_bound(_order.begin(), _order.end(), c.after, beforeEntry);
             if (to > from) {
                 std::rotate(from, from + 1, to);
-                *(to - 1) = c.after;
+                *(to - 1) = _entry(c.after);
             } else {
                 std::rotate(to, from, from + 1);
-                *to = c.after;
+                *to = _entry(c.after);
             }
         }
     } else if (c.after) {
-        _order.insert(std::upper_bound(_order.begin(), _order.end(), c.after, sortsBefore), c.after);
+        const Entry e = _entry(c.after);
+        _order.insert(std::upper_bound(_order.begin(), _order.end(), c.after, beforeEntry), e);
     }
+    if (_deadText > _texts.size() / 2)
+        _compactTexts();
 
     const bool wasShown = c.before && _shown(*c.before);
     const bool shown = c.after && _shown(*c.after);

@@ -134,7 +134,26 @@ private:
     std::vector<std::shared_ptr<const DeviceFacts>> _facts;  // in the relay's order
     // The previous facts, alive until the rows no longer point at them.
     std::vector<std::shared_ptr<const DeviceFacts>> _retired;
-    std::vector<const DeviceFacts*> _order;  // all devices, sorted as the rows
+    // One device of the order, with what a search reads: its text is
+    // [from, from + len) of `_texts`, so that a keystroke reads one block of
+    // memory in sequence instead of every device's facts.
+    struct Entry {
+        const DeviceFacts* f = nullptr;
+        const DeviceGroupKey* group = nullptr;
+        quint32 from = 0;
+        quint32 len = 0;
+        bool online = false;
+    };
+    // An entry for `f`, its search text appended to `_texts`.
+    Entry _entry(const DeviceFacts* f);
+    // Whether the search and the filter show the entry's device.
+    bool _shown(const Entry& e) const;
+    // `_texts` made again from the order (in order, no dead texts).
+    void _compactTexts();
+
+    std::vector<Entry> _order;  // all devices, sorted as the rows
+    QString _texts;             // the entries' search texts
+    qsizetype _deadText = 0;    // characters of `_texts` no entry uses
     std::vector<Row> _rows;
     QHash<QString, std::shared_ptr<const DeviceGroupKey>> _groups;
     QString _query;
