@@ -15,7 +15,8 @@
 // Then the page left alone after a push of 10,000 devices (process CPU and
 // frames, against the same page idle with a short list), and the time from
 // start to the first frame of the page with the largest size, against an
-// empty window.
+// empty window: split into reading the list (which the app does on its
+// reading thread) and making the page up to its first frame.
 //
 //   device_list_bench [sizes…]        e.g. device_list_bench 1000 10000 50000
 #include "app_start.h"
@@ -295,7 +296,7 @@ void runIdleAndFirstPaint(int bigSize, int firstPaintSize)
     }
 
     std::printf("\nstart to the first frame drawn (ms, median of 3):\n");
-    std::vector<double> empty, page;
+    std::vector<double> empty, page, listRead, pageMade, listReadCpu, pageMadeCpu;
     for (int r = 0; r < 3; ++r) {
         {
             const auto t0 = std::chrono::steady_clock::now();
@@ -313,19 +314,33 @@ void runIdleAndFirstPaint(int bigSize, int firstPaintSize)
             ManualClock clock(kNow);
             RelayClient relay(clock);
             const auto t0 = std::chrono::steady_clock::now();
-            // The list as it comes off the wire, read, then the page made and shown.
+            const double cpu0 = threadCpuMs();
+            // The list as it comes off the wire, read (in the app: on the
+            // reading thread), then the page made and shown.
             relay._takeList(*wire::decodeObject(fleet.text));
+            const auto t1 = std::chrono::steady_clock::now();
+            const double cpu1 = threadCpuMs();
             PageOnScreen screen(relay);
             while (screen.frames() == 0)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            page.push_back(ms(std::chrono::steady_clock::now() - t0));
+            const auto t2 = std::chrono::steady_clock::now();
+            page.push_back(ms(t2 - t0));
+            listRead.push_back(ms(t1 - t0));
+            pageMade.push_back(ms(t2 - t1));
+            listReadCpu.push_back(cpu1 - cpu0);
+            pageMadeCpu.push_back(threadCpuMs() - cpu1);
         }
     }
-    std::sort(empty.begin(), empty.end());
-    std::sort(page.begin(), page.end());
+    for (auto* v : {&empty, &page, &listRead, &pageMade, &listReadCpu, &pageMadeCpu})
+        std::sort(v->begin(), v->end());
     std::printf("  empty window                               %8.2f ms\n", empty[1]);
     std::printf("  devices page with %-6d devices            %8.2f ms  (%.1f x the empty window)\n", firstPaintSize,
                 page[1], page[1] / empty[1]);
+    std::printf("    of which: list read (the app reads it on its reading thread)  %8.2f ms  (UI CPU %.2f ms)\n",
+                listRead[1], listReadCpu[1]);
+    std::printf("    of which: page made + first frame (UI thread)                  %8.2f ms  (UI CPU %.2f ms, "
+                "%.1f x the empty window)\n",
+                pageMade[1], pageMadeCpu[1], pageMade[1] / empty[1]);
 }
 
 void runSize(int n)
@@ -351,17 +366,32 @@ void runSize(int n)
     // The 1 % push: other devices change online state, notes and last seen.
     const int changes = std::max(1, n / 100);
     std::vector<std::vector<Device>> pushes;
+    // Each push's "lastSeen" texts, formatted only where a time changed
+    // (formatting a local time stats the zone file each time).
+    std::vector<std::vector<std::string>> seenTexts;
     for (int p = 0; p < 12; ++p) {
         std::vector<Device> next = p == 0 ? devices : pushes.back();
+        std::vector<std::string> seen;
+        if (p == 0) {
+            for (const Json& a : fleet.list["agents"])
+                seen.push_back(a["lastSeen"].get<std::string>());
+        } else {
+            seen = seenTexts.back();
+        }
         for (int c = 0; c < changes; ++c) {
-            Device& d = next[std::size_t(rng.bounded(n))];
+            const std::size_t i = std::size_t(rng.bounded(n));
+            Device& d = next[i];
             switch (rng.bounded(3)) {
             case 0: d.online = !d.online; break;
             case 1: d.note = QStringLiteral("promena %1").arg(p); break;
-            default: d.lastSeen = kNow.addSecs(-qint64(rng.bounded(3600))); break;
+            default:
+                d.lastSeen = kNow.addSecs(-qint64(rng.bounded(3600)));
+                seen[i] = RelayClient::_isoUtc(*d.lastSeen).toStdString();
+                break;
             }
         }
         pushes.push_back(std::move(next));
+        seenTexts.push_back(std::move(seen));
     }
 
     std::printf("\n%d devices (plain pass %.3f ms)\n", n, base);
@@ -473,20 +503,20 @@ void runSize(int n)
              base);
 
         // Lists as the relay would push them (made before each timed push).
-        auto listOf = [&](const std::vector<Device>& pushed) {
+        auto listOf = [&](std::size_t p) {
+            const std::vector<Device>& pushed = pushes[p];
             Json list = fleet.list;
             for (std::size_t i = 0; i < pushed.size(); ++i) {
                 Json& a = list["agents"][i];
                 a["online"] = bool(pushed[i].online);
                 a["note"] = pushed[i].note.toStdString();
-                if (pushed[i].lastSeen)
-                    a["lastSeen"] = RelayClient::_isoUtc(*pushed[i].lastSeen).toStdString();
+                a["lastSeen"] = seenTexts[p][i];
             }
             return list;
         };
         Json pushedList;
         std::vector<double> pageShare;
-        const Timing whole = time(int(pushes.size()), [&](int r) { pushedList = listOf(pushes[std::size_t(r)]); }, [&] {
+        const Timing whole = time(int(pushes.size()), [&](int r) { pushedList = listOf(std::size_t(r)); }, [&] {
             relay._takeList(pushedList);
             screen.layout();
             pageShare.push_back(ms(std::chrono::steady_clock::now() - notified));
@@ -500,8 +530,8 @@ void runSize(int n)
         // large one on its reading thread. Reported: the UI thread's own CPU
         // time for the whole push, and its longest stretch of work.
         std::vector<QByteArray> pushedTexts;
-        for (const auto& pushed : pushes)
-            pushedTexts.push_back(QByteArray::fromStdString(wire::encode(listOf(pushed))));
+        for (std::size_t p = 0; p < pushes.size(); ++p)
+            pushedTexts.push_back(QByteArray::fromStdString(wire::encode(listOf(p))));
         std::vector<double> uiCpu, longest, shown;
         for (const QByteArray& text : pushedTexts) {
             bool seen = false;

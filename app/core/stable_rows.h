@@ -48,7 +48,28 @@ protected:
     // a list; a list with a repeated key is written over the old rows in place), and
     // `same(a, b)` tells whether a row with an unchanged key shows the same.
     template <typename Row, typename KeyOf, typename Same>
-    void replaceRows(std::vector<Row>& rows, std::vector<Row>&& next, KeyOf keyOf, Same same);
+    void replaceRows(std::vector<Row>& rows, std::vector<Row>&& next, KeyOf keyOf, Same same)
+    {
+        replaceRows(rows, std::move(next), keyOf, same, [](const Row&, const Row&) { return false; });
+    }
+    // As above; `identical(a, b)` is a cheap test (pointers, say) that two
+    // rows are the same row, tried before their keys are compared.
+    template <typename Row, typename KeyOf, typename Same, typename Identical>
+    void replaceRows(std::vector<Row>& rows, std::vector<Row>&& next, KeyOf keyOf, Same same, Identical identical);
+
+    // Turns `rows` into `next` when no row changes place: the rows that stay
+    // keep their order. `to[i]` is where old row i is in `next` (-1: it
+    // goes); increasing. Found by the caller with one walk over both lists
+    // (no keys hashed); the rows of `next` that no old row maps to are new.
+    template <typename Row, typename Same>
+    void replaceInOrder(std::vector<Row>& rows, std::vector<Row>&& next, const std::vector<int>& to, Same same);
+
+    // Writes `next` over `rows` in place (see _overwrite).
+    template <typename Row>
+    void overwriteRows(std::vector<Row>& rows, std::vector<Row>&& next)
+    {
+        _overwrite(rows, std::move(next));
+    }
 
     // Signals a data change for rows [first, last] (all roles).
     void rowsChanged(int first, int last) { emit dataChanged(index(first), index(last)); }
@@ -91,19 +112,120 @@ private:
             ++_lastEdits.inserted;
         }
     }
+
+    // Removes the rows that go (`to[i] < 0`), a run at a time from the end so
+    // that earlier positions stay valid.
+    template <typename Row>
+    void _removeGone(std::vector<Row>& rows, const std::vector<int>& to)
+    {
+        for (int i = int(to.size()) - 1; i >= 0;) {
+            if (to[std::size_t(i)] >= 0) {
+                --i;
+                continue;
+            }
+            int first = i;
+            while (first > 0 && to[std::size_t(first - 1)] < 0)
+                --first;
+            beginRemoveRows(QModelIndex(), first, i);
+            rows.erase(rows.begin() + first, rows.begin() + i + 1);
+            endRemoveRows();
+            ++_lastEdits.removed;
+            i = first - 1;
+        }
+    }
+    // Inserts the new rows (`kept[j]` false) in target order: every row
+    // before j is already in place. Then replaces the rows that stayed and
+    // signals those that show something new.
+    template <typename Row, typename Same>
+    void _insertAndSettle(std::vector<Row>& rows, std::vector<Row>&& next, const std::vector<bool>& kept, Same same)
+    {
+        const int newCount = int(next.size());
+        for (int j = 0; j < newCount;) {
+            if (kept[std::size_t(j)]) {
+                ++j;
+                continue;
+            }
+            int last = j;
+            while (last + 1 < newCount && !kept[std::size_t(last + 1)])
+                ++last;
+            beginInsertRows(QModelIndex(), j, last);
+            rows.insert(rows.begin() + j, std::make_move_iterator(next.begin() + j),
+                        std::make_move_iterator(next.begin() + last + 1));
+            endInsertRows();
+            ++_lastEdits.inserted;
+            j = last + 1;
+        }
+        int runStart = -1;
+        for (int j = 0; j <= newCount; ++j) {
+            const bool changed = j < newCount && kept[std::size_t(j)]
+                                 && !same(rows[std::size_t(j)], next[std::size_t(j)]);
+            if (j < newCount && kept[std::size_t(j)])
+                rows[std::size_t(j)] = std::move(next[std::size_t(j)]);
+            if (changed && runStart < 0)
+                runStart = j;
+            if (!changed && runStart >= 0) {
+                rowsChanged(runStart, j - 1);
+                ++_lastEdits.changed;
+                runStart = -1;
+            }
+        }
+    }
 };
 
-template <typename Row, typename KeyOf, typename Same>
-void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& next, KeyOf keyOf, Same same)
+template <typename Row, typename Same>
+void StableRowsModel::replaceInOrder(std::vector<Row>& rows, std::vector<Row>&& next, const std::vector<int>& to,
+                                     Same same)
+{
+    _lastEdits = {};
+    const int oldCount = int(rows.size());
+    const int newCount = int(next.size());
+    std::vector<bool> kept(std::size_t(newCount), false);
+    int runs = 0;
+    for (int i = 0; i < oldCount; ++i) {
+        const int j = to[std::size_t(i)];
+        if (j >= 0)
+            kept[std::size_t(j)] = true;
+        else if (i == 0 || to[std::size_t(i - 1)] >= 0)
+            ++runs;
+    }
+    for (int j = 0; j < newCount; ++j) {
+        if (!kept[std::size_t(j)] && (j == 0 || kept[std::size_t(j - 1)]))
+            ++runs;
+    }
+    if (runs > kMaxEdits) {
+        _overwrite(rows, std::move(next));
+        return;
+    }
+    _removeGone(rows, to);
+    _insertAndSettle(rows, std::move(next), kept, same);
+}
+
+template <typename Row, typename KeyOf, typename Same, typename Identical>
+void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& next, KeyOf keyOf, Same same,
+                                  Identical identical)
 {
     _lastEdits = {};
     const int oldCount = int(rows.size());
     const int newCount = int(next.size());
 
+    // The first rows: one insert (a repeated key needs no care: nothing to match).
+    if (oldCount == 0) {
+        if (newCount > 0) {
+            beginInsertRows(QModelIndex(), 0, newCount - 1);
+            rows = std::move(next);
+            endInsertRows();
+            ++_lastEdits.inserted;
+        }
+        return;
+    }
+
     // The common refresh: the same keys in the same order.
     bool sameKeys = oldCount == newCount;
-    for (int i = 0; sameKeys && i < newCount; ++i)
-        sameKeys = keyOf(rows[std::size_t(i)]) == keyOf(next[std::size_t(i)]);
+    for (int i = 0; sameKeys && i < newCount; ++i) {
+        const Row& a = rows[std::size_t(i)];
+        const Row& b = next[std::size_t(i)];
+        sameKeys = identical(a, b) || keyOf(a) == keyOf(b);
+    }
 
     if (!sameKeys) {
         QHash<QString, int> target;
@@ -148,23 +270,10 @@ void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& nex
             return;
         }
 
-        // 1. Removes, from the end so that earlier positions stay valid.
+        // 1. Removes.
+        _removeGone(rows, to);
         std::vector<int> at;  // target of each current row
         at.reserve(std::size_t(oldCount));
-        for (int i = oldCount - 1; i >= 0;) {
-            if (to[std::size_t(i)] >= 0) {
-                --i;
-                continue;
-            }
-            int first = i;
-            while (first > 0 && to[std::size_t(first - 1)] < 0)
-                --first;
-            beginRemoveRows(QModelIndex(), first, i);
-            rows.erase(rows.begin() + first, rows.begin() + i + 1);
-            endRemoveRows();
-            ++_lastEdits.removed;
-            i = first - 1;
-        }
         for (int i = 0; i < oldCount; ++i) {
             if (to[std::size_t(i)] >= 0)
                 at.push_back(to[std::size_t(i)]);
@@ -201,37 +310,8 @@ void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& nex
             }
         }
 
-        // 3. Inserts, in target order: every row before j is already in place.
-        for (int j = 0; j < newCount;) {
-            if (kept[std::size_t(j)]) {
-                ++j;
-                continue;
-            }
-            int last = j;
-            while (last + 1 < newCount && !kept[std::size_t(last + 1)])
-                ++last;
-            beginInsertRows(QModelIndex(), j, last);
-            rows.insert(rows.begin() + j, std::make_move_iterator(next.begin() + j),
-                        std::make_move_iterator(next.begin() + last + 1));
-            endInsertRows();
-            ++_lastEdits.inserted;
-            j = last + 1;
-        }
-        // 4. Rows that stayed: replace and signal those that show something new.
-        int runStart = -1;
-        for (int j = 0; j <= newCount; ++j) {
-            const bool changed = j < newCount && kept[std::size_t(j)]
-                                 && !same(rows[std::size_t(j)], next[std::size_t(j)]);
-            if (j < newCount && kept[std::size_t(j)])
-                rows[std::size_t(j)] = std::move(next[std::size_t(j)]);
-            if (changed && runStart < 0)
-                runStart = j;
-            if (!changed && runStart >= 0) {
-                rowsChanged(runStart, j - 1);
-                ++_lastEdits.changed;
-                runStart = -1;
-            }
-        }
+        // 3. Inserts, then 4. the rows that stayed.
+        _insertAndSettle(rows, std::move(next), kept, same);
         return;
     }
 

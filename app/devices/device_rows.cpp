@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -97,8 +98,19 @@ std::shared_ptr<const DeviceGroupKey> DeviceRows::_groupOf(const Device& d)
     return *it;
 }
 
-bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes)
+bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes,
+                               const std::vector<std::size_t>* changed)
 {
+    if (changed) {
+        // Only the named devices: each gets new facts in its place, the old
+        // ones kept until the rows no longer point at them.
+        for (const std::size_t k : *changed) {
+            auto fresh = std::make_shared<const DeviceFacts>(devices[k], _groupOf(devices[k]));
+            changes.push_back({_facts[k].get(), fresh.get()});
+            _retired.push_back(std::exchange(_facts[k], std::move(fresh)));
+        }
+        return !changes.empty();
+    }
     const std::size_t n = devices.size();
     // The usual push: the same devices in the same order, a few of them changed.
     std::size_t same = 0;
@@ -170,12 +182,63 @@ bool DeviceRows::_shown(const DeviceFacts& f) const
     return f.matchesSearch(_query);
 }
 
+DeviceRows::Entry DeviceRows::_entry(const DeviceFacts* f)
+{
+    const Entry e{f, f->group.get(), quint32(_texts.size()), quint32(f->searchText.size()), f->device.online};
+    _texts += f->searchText;
+    return e;
+}
+
+bool DeviceRows::_shown(const Entry& e) const
+{
+    if ((_filter == DeviceFilter::online && !e.online) || (_filter == DeviceFilter::offline && e.online))
+        return false;
+    if (_query.isEmpty())
+        return true;
+    if (_query.contains(u'\n'))
+        return e.f->matchesSearch(_query);
+    return QStringView(_texts).sliced(e.from, e.len).contains(_query);
+}
+
+void DeviceRows::_compactTexts()
+{
+    _texts.clear();
+    _deadText = 0;
+    qsizetype size = 0;
+    for (const Entry& e : _order)
+        size += e.f->searchText.size();
+    _texts.reserve(size);
+    for (Entry& e : _order)
+        e = _entry(e.f);
+}
+
 bool DeviceRows::update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
                         const QDateTime& now)
 {
+    _serial = 0;
+    return _update(devices, search, filter, now, nullptr);
+}
+
+bool DeviceRows::update(const DeviceTable& table, const QString& search, DeviceFilter filter, const QDateTime& now)
+{
+    static const std::vector<std::size_t> nothing;
+    const std::vector<std::size_t>* changed = nullptr;
+    if (_built && _serial != 0 && table.devices.size() == _facts.size()) {
+        if (table.serial == _serial)
+            changed = &nothing;  // the same list again (the 20 s redraw)
+        else if (table.previousSerial == _serial && table.sameIds)
+            changed = &table.changed;
+    }
+    _serial = table.serial;
+    return _update(table.devices, search, filter, now, changed);
+}
+
+bool DeviceRows::_update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
+                         const QDateTime& now, const std::vector<std::size_t>* changed)
+{
     const QString query = search.trimmed().toLower();
     std::vector<Change> changes;
-    const bool devicesChanged = _refreshFacts(devices, changes);
+    const bool devicesChanged = _refreshFacts(devices, changes, changed);
     const bool timeMoved = now != _now;
     _now = now;
     _merged = false;
@@ -201,8 +264,10 @@ bool DeviceRows::update(const std::vector<Device>& devices, const QString& searc
             _order.clear();
             _order.reserve(_facts.size());
             for (const auto& f : _facts)
-                _order.push_back(f.get());
-            std::sort(_order.begin(), _order.end(), sortsBefore);
+                _order.push_back(Entry{f.get(), f->group.get(), 0, 0, f->device.online});
+            std::sort(_order.begin(), _order.end(),
+                      [](const Entry& x, const Entry& y) { return sortsBefore(x.f, y.f); });
+            _compactTexts();
         }
         const bool wasBuilt = _built;
         _built = true;
@@ -236,38 +301,79 @@ void DeviceRows::_setInput(const QString& query, DeviceFilter filter, bool sameR
     const bool narrowing = sameRows && filter == _filter && !_query.isEmpty() && query.contains(_query);
     _query = query;
     _filter = filter;
-    _rebuildRows(narrowing);
+    _rebuildRows(narrowing, sameRows);
 }
 
-void DeviceRows::_rebuildRows(bool narrowing)
+void DeviceRows::_rebuildRows(bool narrowing, bool inOrder)
 {
-    std::vector<const DeviceFacts*> candidates;
-    if (narrowing) {
-        candidates.reserve(_rows.size());
-        for (const Row& r : _rows) {
-            if (r.device)
-                candidates.push_back(r.device);
-        }
-    }
-    const std::vector<const DeviceFacts*>& from = narrowing ? candidates : _order;
     std::vector<Row> next;
-    next.reserve(from.size() + 16);
     std::size_t header = 0;
     _visibleCount = 0;
-    for (const DeviceFacts* f : from) {
-        if (!_shown(*f))
-            continue;
+    auto add = [&](const DeviceFacts* f, const DeviceGroupKey* group, bool online) {
         ++_visibleCount;
-        if (next.empty() || compareGroups(*next[header].group, *f->group) != 0) {
+        if (next.empty() || compareGroups(*next[header].group, *group) != 0) {
             header = next.size();
-            next.push_back(Row{nullptr, f->group.get(), 0, 0});
+            next.push_back(Row{nullptr, group, 0, 0});
         }
-        next.push_back(Row{f, f->group.get(), 0, 0});
+        next.push_back(Row{f, group, 0, 0});
         ++next[header].count;
-        if (f->device.online)
+        if (online)
             ++next[header].online;
+    };
+    if (narrowing && _rows.size() < _order.size() / 8) {
+        // A longer text over a few shown rows: look only among those.
+        for (const Row& r : _rows) {
+            if (r.device && _shown(*r.device))
+                add(r.device, r.group, r.device->device.online);
+        }
+    } else {
+        next.reserve(_order.size() + 16);
+        for (const Entry& e : _order) {
+            if (_shown(e))
+                add(e.f, e.group, e.online);
+        }
     }
-    replaceRows(_rows, std::move(next), &DeviceRows::rowKey, &DeviceRows::sameRow);
+    if (!inOrder || _rows.empty()) {
+        replaceRows(_rows, std::move(next), &DeviceRows::rowKey, &DeviceRows::sameRow, &DeviceRows::identical);
+        return;
+    }
+    // Old and new rows are both in the order of `_order`: one walk tells
+    // the rows that stay from those that go and come. A narrowing search
+    // only hides rows, so a row that differs goes; otherwise the order says
+    // which comes first. Past the edit limit the rows are written over.
+    auto before = [](const Row& a, const Row& b) {
+        if (const int c = compareGroups(*a.group, *b.group); c != 0)
+            return c < 0;
+        if (!a.device || !b.device)
+            return !a.device && b.device;
+        return compareDevices(*a.device, *b.device) < 0;
+    };
+    const std::size_t oldCount = _rows.size();
+    std::vector<int> to(oldCount, -1);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    int runs = 0;
+    bool lastKept = true;  // whether the previous step kept a row
+    bool lastOld = false;  // whether the previous step removed an old row
+    while (i < oldCount && j < next.size()) {
+        if (identical(_rows[i], next[j])) {
+            to[i++] = int(j++);
+            lastKept = true;
+            continue;
+        }
+        const bool gone = narrowing || before(_rows[i], next[j]);
+        if (lastKept || lastOld != gone)
+            ++runs;
+        lastKept = false;
+        lastOld = gone;
+        if (gone)
+            ++i;
+        else
+            ++j;
+        if (runs > kMaxEdits)
+            return overwriteRows(_rows, std::move(next));
+    }
+    replaceInOrder(_rows, std::move(next), to, &DeviceRows::sameRow);
 }
 
 int DeviceRows::_lowerBound(const Row& probe, int hole) const
@@ -318,25 +424,31 @@ void DeviceRows::_merge(const Change& c)
 {
     // The order of all devices: a changed device usually keeps its place (a
     // new note, last seen), else it moves only as far as it must.
+    auto entryBefore = [](const Entry& e, const DeviceFacts* f) { return sortsBefore(e.f, f); };
+    auto beforeEntry = [](const DeviceFacts* f, const Entry& e) { return sortsBefore(f, e.f); };
     if (c.before) {
-        const auto from = std::lower_bound(_order.begin(), _order.end(), c.before, sortsBefore);
+        const auto from = std::lower_bound(_order.begin(), _order.end(), c.before, entryBefore);
+        _deadText += from->len;
         if (!c.after) {
             _order.erase(from);
         } else if (!sortsBefore(c.before, c.after) && !sortsBefore(c.after, c.before)) {
-            *from = c.after;
+            *from = _entry(c.after);
         } else {
-            const auto to = std::upper_bound(_order.begin(), _order.end(), c.after, sortsBefore);
+            const auto to = std::upper_bound(_order.begin(), _order.end(), c.after, beforeEntry);
             if (to > from) {
                 std::rotate(from, from + 1, to);
-                *(to - 1) = c.after;
+                *(to - 1) = _entry(c.after);
             } else {
                 std::rotate(to, from, from + 1);
-                *to = c.after;
+                *to = _entry(c.after);
             }
         }
     } else if (c.after) {
-        _order.insert(std::upper_bound(_order.begin(), _order.end(), c.after, sortsBefore), c.after);
+        const Entry e = _entry(c.after);
+        _order.insert(std::upper_bound(_order.begin(), _order.end(), c.after, beforeEntry), e);
     }
+    if (_deadText > _texts.size() / 2)
+        _compactTexts();
 
     const bool wasShown = c.before && _shown(*c.before);
     const bool shown = c.after && _shown(*c.after);

@@ -13,6 +13,7 @@
 // rows when the text only grew; its rows go through StableRowsModel.
 
 #include "relay/records.h"
+#include "relay/message_reader.h"
 #include "devices/devices_view.h"
 #include "core/stable_rows.h"
 
@@ -63,6 +64,10 @@ public:
     // when any device differs from the previous update's.
     bool update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
                 const QDateTime& now);
+    // The same for a list as the connection read it: when it was read
+    // against the list of the previous update and holds the same ids in the
+    // same order, only the devices it names as changed are looked at.
+    bool update(const DeviceTable& table, const QString& search, DeviceFilter filter, const QDateTime& now);
 
     // A new search text or filter over the devices of the last update
     // (typing: the devices are not compared again).
@@ -94,16 +99,29 @@ private:
     };
     static bool sameRow(const Row& a, const Row& b);
     static const QString& rowKey(const Row& r);
+    // The same row: the same device version, or the same group's header.
+    static bool identical(const Row& a, const Row& b)
+    {
+        return a.device == b.device && (a.device || a.group == b.group);
+    }
 
     std::shared_ptr<const DeviceGroupKey> _groupOf(const Device& d);
     // New facts for the devices; `changes` lists what differs from the
     // previous list. False when nothing differs.
-    bool _refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes);
+    // `changed` (when given): the positions that differ, the ids the same
+    // and in the same order.
+    bool _refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes,
+                       const std::vector<std::size_t>* changed);
+    bool _update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
+                 const QDateTime& now, const std::vector<std::size_t>* changed);
     bool _shown(const DeviceFacts& f) const;
     // `sameRows`: the rows are those of the current devices (a search may
     // then look only among them).
     void _setInput(const QString& query, DeviceFilter filter, bool sameRows);
-    void _rebuildRows(bool narrowing);
+    // `inOrder`: the current rows are in the order of `_order` (its devices
+    // unchanged since they were made), so the new rows are matched to them
+    // by one walk over both.
+    void _rebuildRows(bool narrowing, bool inOrder);
     void _merge(const Change& c);
     // Index among the rows, the row at `hole` left out (-1: none), where a
     // row sorting as `probe` belongs.
@@ -116,12 +134,32 @@ private:
     std::vector<std::shared_ptr<const DeviceFacts>> _facts;  // in the relay's order
     // The previous facts, alive until the rows no longer point at them.
     std::vector<std::shared_ptr<const DeviceFacts>> _retired;
-    std::vector<const DeviceFacts*> _order;  // all devices, sorted as the rows
+    // One device of the order, with what a search reads: its text is
+    // [from, from + len) of `_texts`, so that a keystroke reads one block of
+    // memory in sequence instead of every device's facts.
+    struct Entry {
+        const DeviceFacts* f = nullptr;
+        const DeviceGroupKey* group = nullptr;
+        quint32 from = 0;
+        quint32 len = 0;
+        bool online = false;
+    };
+    // An entry for `f`, its search text appended to `_texts`.
+    Entry _entry(const DeviceFacts* f);
+    // Whether the search and the filter show the entry's device.
+    bool _shown(const Entry& e) const;
+    // `_texts` made again from the order (in order, no dead texts).
+    void _compactTexts();
+
+    std::vector<Entry> _order;  // all devices, sorted as the rows
+    QString _texts;             // the entries' search texts
+    qsizetype _deadText = 0;    // characters of `_texts` no entry uses
     std::vector<Row> _rows;
     QHash<QString, std::shared_ptr<const DeviceGroupKey>> _groups;
     QString _query;
     DeviceFilter _filter = DeviceFilter::all;
     QDateTime _now;
+    quint64 _serial = 0;  // the list of the last update, as the connection read it (0: another)
     bool _built = false;
     bool _uniqueIds = true;
     bool _merged = false;

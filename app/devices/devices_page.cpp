@@ -85,9 +85,11 @@ void DevicesPageModel::refreshList()
 void DevicesPageModel::rebuild()
 {
     static const std::vector<Device> none;
-    const std::vector<Device>& devices = _relay ? _relay->devices() : none;
     const QDateTime now = _relay ? _relay->now() : Clock::system().now();
-    _refreshHeader(_rows.update(devices, _search, _filter, now));
+    if (_relay && _relay->deviceTable())
+        _refreshHeader(_rows.update(*_relay->deviceTable(), _search, _filter, now));
+    else
+        _refreshHeader(_rows.update(none, _search, _filter, now));
 }
 
 void DevicesPageModel::_refreshHeader(bool devicesChanged)
@@ -97,7 +99,8 @@ void DevicesPageModel::_refreshHeader(bool devicesChanged)
     const RelayState state = _relay ? _relay->state() : RelayState::disconnected;
     bool header = _firstBuild || devicesChanged;
     if (header) {
-        const DeviceListStats s = deviceListStats(devices);
+        // Counted with the list on the reading thread.
+        const DeviceListStats s = _relay && _relay->deviceTable() ? _relay->deviceTable()->stats : DeviceListStats{};
         QVariantList stats{
             statCard(QStringLiteral("Online sada"), s.online, QStringLiteral("wifi"), StatusColor::green),
             statCard(QStringLiteral("Offline"), s.offline, QStringLiteral("wifi_off"), StatusColor::grey),

@@ -3,7 +3,6 @@
 #include "core/format.h"
 #include "controls/common.h"
 
-#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -46,24 +45,6 @@ QString deviceStatusText(const Device& d, const QDateTime& now)
     if (!d.lastSeen)
         return QStringLiteral("Nikad viđen");
     return QStringLiteral("Poslednji put viđen ") + fmtAgo(*d.lastSeen, now);
-}
-
-DeviceListStats deviceListStats(const std::vector<Device>& devices)
-{
-    DeviceListStats s;
-    QSet<QString> clients;
-    for (const Device& d : devices) {
-        ++s.total;
-        if (d.online)
-            ++s.online;
-        if (d.busy)
-            ++s.inSession;
-        if (!d.client.isEmpty())
-            clients.insert(d.client);
-    }
-    s.offline = s.total - s.online;
-    s.clients = int(clients.size());
-    return s;
 }
 
 namespace {

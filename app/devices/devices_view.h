@@ -23,15 +23,6 @@ QString deviceStatusLabel(DeviceStatus s);
 // The tile's second line: session, online time, or when last seen.
 QString deviceStatusText(const Device& d, const QDateTime& now);
 
-struct DeviceListStats {
-    int total = 0;
-    int online = 0;
-    int offline = 0;
-    int inSession = 0;
-    int clients = 0;  // distinct non-empty client texts, compared exactly
-};
-DeviceListStats deviceListStats(const std::vector<Device>& devices);
-
 // The devices that pass the filter and the trimmed, lower-cased query, in list order.
 std::vector<const Device*> visibleDevices(const std::vector<Device>& devices, const QString& search,
                                           DeviceFilter filter);

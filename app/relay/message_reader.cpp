@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -52,17 +53,31 @@ DeviceList readDevices(const Json& message, MessageReader::ListMemory& memory)
     memory.times.beginList();
     static const DeviceTable none;
     const DeviceTable& previous = memory.previous ? *memory.previous : none;
+    static std::atomic<quint64> serials{0};
+    table->serial = ++serials;
+    table->previousSerial = previous.serial;
+    bool sameIds = memory.previous && previous.devices.size() == agents->size();
     for (const Json& element : *agents) {
         auto device = Device::fromJson(element, nullptr, &memory.times);
         if (!device)
             return nullptr;
-        if (const Device* p = previousOf(*device, devices.size(), previous))
+        const std::size_t at = devices.size();
+        const Device* p = previousOf(*device, at, previous);
+        if (p)
             shareTexts(*device, *p);
+        // The texts shared, comparing with the record at the same place is cheap.
+        sameIds = sameIds && p == &previous.devices[at];
+        if (sameIds && !(*device == *p))
+            table->changed.push_back(at);
         // A repeated id finds its first record, as a scan of the list would.
         if (!table->byId.contains(device->id))
             table->byId.insert(device->id, devices.size());
         devices.push_back(std::move(*device));
     }
+    table->sameIds = sameIds;
+    if (!sameIds)
+        table->changed.clear();
+    table->stats = deviceListStats(devices);
     memory.previous = table;
     return table;
 }
@@ -292,6 +307,13 @@ void MessageReader::drop()
 {
     _waiting.clear();
     ++_generation;
+}
+
+void MessageReader::retire(DeviceList list)
+{
+    if (!list)
+        return;
+    _thread.post([list = std::move(list)]() mutable { list.reset(); });
 }
 
 DeviceList MessageReader::readListNow(const Json& message)

@@ -36,6 +36,15 @@
 struct DeviceTable {
     std::vector<Device> devices;
     QHash<QString, std::size_t> byId;  // position in `devices`
+    DeviceListStats stats;              // the header's counts
+    // Each list read gets its own serial. Against the list read before it
+    // (`previousSerial`, 0: none): whether it holds the same ids in the
+    // same order, and if so the positions whose record differs, so that
+    // whoever showed that list looks only at those.
+    quint64 serial = 0;
+    quint64 previousSerial = 0;
+    bool sameIds = false;
+    std::vector<std::size_t> changed;
     // The device with this id, else null: one hash look-up.
     const Device* find(const QString& id) const
     {
@@ -81,6 +90,10 @@ public:
     void drop();
     // Whether messages wait for a reading to finish.
     bool busy() const { return !_waiting.empty(); }
+
+    // Lets go of a device list on the reading thread: the last reference to
+    // a big list frees its records there, not on the UI thread.
+    void retire(DeviceList list);
 
     // Messages over `bytes` are not read (tests use a small limit).
     void setLimit(qsizetype bytes) { _limit = bytes; }

@@ -1,5 +1,6 @@
 #include "relay/records.h"
 
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -430,4 +431,22 @@ std::optional<RelayEvent> RelayEvent::fromJson(const Json& object, QString* erro
         e.ip = r.optString("ip");
     }
     return finish(r, std::move(e), error);
+}
+
+DeviceListStats deviceListStats(const std::vector<Device>& devices)
+{
+    DeviceListStats s;
+    QSet<QString> clients;
+    for (const Device& d : devices) {
+        ++s.total;
+        if (d.online)
+            ++s.online;
+        if (d.busy)
+            ++s.inSession;
+        if (!d.client.isEmpty())
+            clients.insert(d.client);
+    }
+    s.offline = s.total - s.online;
+    s.clients = int(clients.size());
+    return s;
 }

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 // An ISO-8601 date or date-time ("2025-03-05", "2025-03-05T08:07:09.123Z",
 // "+01:00" / "+0100" offsets) as local time; no zone means local time.
@@ -70,6 +71,16 @@ struct Device {
     static std::optional<Device> fromJson(const Json& object, QString* error = nullptr,
                                           LocalTimeMemo* times = nullptr);
 };
+
+// What the devices page's header counts over a whole list.
+struct DeviceListStats {
+    int total = 0;
+    int online = 0;
+    int offline = 0;
+    int inSession = 0;
+    int clients = 0;  // distinct non-empty client texts, compared exactly
+};
+DeviceListStats deviceListStats(const std::vector<Device>& devices);
 
 struct SessionRecord {
     QString id;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -331,7 +332,7 @@ void RelayClient::disconnect(std::function<void()> done)
         _sessionDeviceId.reset();
     }
     _close();
-    _devices.reset();
+    _reader.retire(std::exchange(_devices, nullptr));
     _set(RelayState::disconnected);
     if (done)
         QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
@@ -444,7 +445,8 @@ void RelayClient::_onList(const Json& message, DeviceList devices)
     // An unreadable list was dropped whole: the previous devices stay visible.
     if (!devices)
         return;
-    _devices = std::move(devices);
+    // The previous list (records and index) is freed on the reading thread.
+    _reader.retire(std::exchange(_devices, std::move(devices)));
     _notify();
 }
 

@@ -351,6 +351,120 @@ private slots:
         QVERIFY(sawWhole);
     }
 
+    // A keystroke over unchanged devices matches old rows to new ones by
+    // their place in the order: a longer text only removes rows, a shorter
+    // one only inserts them, and a group's header that stays visible is the
+    // same row (its counts change in place), never removed and made again.
+    void keystrokesOnlyRemoveOrInsert()
+    {
+        const auto v = fleet(30);
+        DeviceRows rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        rows.update(v, {}, DeviceFilter::all, kNow);
+        Signals s(&rows);
+        struct Step {
+            QString search;
+            bool removesOnly;
+        };
+        const Step steps[] = {{u"računar 1"_qs, true}, {u"računar 12"_qs, true}, {u"računar 1"_qs, false},
+                              {u"računar"_qs, false}, {u"2"_qs, true}, {QString(), false}};
+        for (const Step& step : steps) {
+            s.clear();
+            const QStringList before = keys(rows);
+            rows.setInput(step.search, DeviceFilter::all);
+            QCOMPARE(keys(rows), expectedKeys(v, step.search, DeviceFilter::all));
+            QVERIFY(!rows.lastEdits().whole);
+            QCOMPARE(s.moved.count(), 0);
+            QCOMPARE((step.removesOnly ? s.inserted : s.removed).count(), 0);
+            // Every header shown before and after stayed in its row: signalled
+            // as changed (its counts) when it changed, never removed.
+            for (const QString& k : keys(rows)) {
+                if (k.startsWith(QChar(0x01)) && before.contains(k) && rows.visibleCount() > 0) {
+                    bool removed = false;
+                    for (const auto& args : s.removed)
+                        removed = removed || (args[1].toInt() <= before.indexOf(k) && before.indexOf(k) <= args[2].toInt());
+                    QVERIFY2(!removed, qPrintable(k.mid(1)));
+                }
+            }
+        }
+    }
+
+    // Lists read by the connection say which devices changed against the
+    // list read before them (same ids in the same order: only those are
+    // looked at). Whatever a push does, the rows and the header equal those
+    // built from scratch for the same list.
+    void pushesReadByTheConnectionEqualAFreshBuild_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("no search") << QString();
+        QTest::newRow("search") << u"računar 1"_qs;
+    }
+    void pushesReadByTheConnectionEqualAFreshBuild()
+    {
+        QFETCH(QString, search);
+        auto toJson = [](const std::vector<Device>& v) {
+            Json agents = Json::array();
+            for (const Device& d : v) {
+                Json a{{"id", d.id.toStdString()},   {"name", d.name.toStdString()},
+                       {"client", d.client.toStdString()}, {"online", d.online},
+                       {"note", d.note.toStdString()}, {"lastSeen", "2025-03-10T10:00:00Z"}};
+                if (!d.displayName.isEmpty())
+                    a["displayName"] = d.displayName.toStdString();
+                agents.push_back(a);
+            }
+            return Json{{"type", "list"}, {"agents", agents}};
+        };
+        struct Step {
+            const char* name;
+            Push push;
+            bool sameIds;  // the same ids in the same order as the list before
+        };
+        const Step steps[] = {
+            {"one changed", [](auto& v) { v[7].note = QStringLiteral("nova napomena"); }, true},
+            {"one goes offline and one is renamed",
+             [](auto& v) {
+                 v[1].online = false;
+                 v[12].displayName = QStringLiteral("AAA prvi");
+             },
+             true},
+            {"the same list", [](auto&) {}, true},
+            {"one added", [](auto& v) { v.push_back(dev(100, QStringLiteral("Pekara"), true)); }, false},
+            {"one removed", [](auto& v) { v.erase(v.begin() + 3); }, false},
+            {"one changed after a removal", [](auto& v) { v[3].client = QStringLiteral("Zora"); }, true},
+            {"reordered", [](auto& v) { std::reverse(v.begin(), v.end()); }, false},
+            {"reordered with a change",
+             [](auto& v) {
+                 std::swap(v[0], v[5]);
+                 v[0].note = QStringLiteral("zamenjen");
+             },
+             false},
+            {"many changed", [](auto& v) { for (auto& d : v) d.online = !d.online; }, true},
+        };
+        ManualClock clock(kNow);
+        RelayClient relay(clock);
+        auto v = fleet();
+        relay._takeList(toJson(v));
+        DevicesPageModel page;
+        page.setRelay(&relay);
+        page.setSearch(search);
+        DeviceRows& rows = *page.rows();
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const Step& step : steps) {
+            step.push(v);
+            relay._takeList(toJson(v));
+            QCOMPARE(relay.deviceTable()->sameIds, step.sameIds);
+            QCOMPARE(relay.devices().size(), v.size());
+            DeviceRows fresh;
+            fresh.update(relay.devices(), search, DeviceFilter::all, relay.now());
+            QVERIFY2(snapshot(rows) == snapshot(fresh), step.name);
+            QCOMPARE(rows.visibleCount(), fresh.visibleCount());
+            const DeviceListStats s = deviceListStats(relay.devices());
+            QCOMPARE(page.segments(), (QStringList{QStringLiteral("Svi (%1)").arg(s.total),
+                                                   QStringLiteral("Online (%1)").arg(s.online),
+                                                   QStringLiteral("Offline (%1)").arg(s.offline)}));
+        }
+    }
+
     // Random pushes, filters and searches: the rows always equal the rules,
     // the model tester sees consistent signals, and a row is never reset.
     void anySequenceOfChangesEndsInThePageOrder()
