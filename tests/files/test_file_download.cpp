@@ -117,6 +117,17 @@ QByteArray contentOf(const QString& path)
 class FileDownloadTest : public QObject {
     Q_OBJECT
 
+    // A 512 KiB download whose disk hangs in the write of its first chunk.
+    static void startHungDownload(FileTransferManager& files, DiskHold& hold, FileTransferPtr& t)
+    {
+        t = files.download(RemoteEntry{"a.bin", "C:\\a.bin", false, "file", 524288, {}});
+        files.handleJson(Json{{"type", "file-offer"}, {"tid", t->tid}, {"name", "a.bin"}, {"size", 524288}});
+        QVERIFY(QTest::qWaitFor([&] { return t->status == TransferStatus::running; }, 10'000));
+        hold.hold(t->diskKey);
+        QVERIFY(files.handleBinary(chunk::header(std::uint32_t(t->tid)) + bytesOf(262144)));
+        QVERIFY(hold.blocked(1));
+    }
+
 private slots:
     void downloadWritesInOrderAcknowledgesAndRenames()
     {
@@ -548,12 +559,10 @@ private slots:
         auto files = std::make_unique<FileTransferManager>([&](const Json& m) { sent.append(m); },
                                                            [](const QByteArray&) {}, [&] { return tmp.path(); }, clock);
         const auto hold = DiskHold::on(*files);
-        const auto t = files->download(RemoteEntry{"a.bin", "C:\\a.bin", false, "file", 524288, {}});
-        files->handleJson(Json{{"type", "file-offer"}, {"tid", t->tid}, {"name", "a.bin"}, {"size", 524288}});
-        QVERIFY(QTest::qWaitFor([&] { return t->status == TransferStatus::running; }, 10'000));
-        hold->hold(t->diskKey);
-        QVERIFY(files->handleBinary(chunk::header(std::uint32_t(t->tid)) + bytesOf(262144)));
-        QVERIFY(hold->blocked(1));
+        FileTransferPtr t;
+        startHungDownload(*files, *hold, t);
+        if (QTest::currentTestFailed())
+            return;
         const QString part = *t->partPath;
         QVERIFY(QFileInfo::exists(part));
 
@@ -598,12 +607,10 @@ private slots:
         auto files = std::make_unique<FileTransferManager>([](const Json&) {}, [](const QByteArray&) {},
                                                            [&] { return tmp.path(); }, clock);
         const auto hold = DiskHold::on(*files);
-        const auto t = files->download(RemoteEntry{"a.bin", "C:\\a.bin", false, "file", 524288, {}});
-        files->handleJson(Json{{"type", "file-offer"}, {"tid", t->tid}, {"name", "a.bin"}, {"size", 524288}});
-        QVERIFY(QTest::qWaitFor([&] { return t->status == TransferStatus::running; }, 10'000));
-        hold->hold(t->diskKey);
-        QVERIFY(files->handleBinary(chunk::header(std::uint32_t(t->tid)) + bytesOf(262144)));
-        QVERIFY(hold->blocked(1));
+        FileTransferPtr t;
+        startHungDownload(*files, *hold, t);
+        if (QTest::currentTestFailed())
+            return;
         const QString part = *t->partPath;
         files->setDiskExitWait(Millis(50));
         files.reset();
