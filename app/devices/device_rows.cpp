@@ -7,72 +7,11 @@
 
 namespace {
 
-const QChar kGroupMark(0x01);
+int compareGroups(const DeviceGroupKey& a, const DeviceGroupKey& b) { return compareDeviceGroups(a, b); }
 
-// Groups: "Bez klijenta" last, then by the lower-cased name; the exact text
-// breaks ties, so that the order is total.
-int compareGroups(const DeviceGroupKey& a, const DeviceGroupKey& b)
-{
-    if (&a == &b)
-        return 0;
-    if (a.none != b.none)
-        return a.none ? 1 : -1;
-    if (const int c = a.lower.compare(b.lower); c != 0)
-        return c;
-    return a.name.compare(b.name);
-}
-
-// Within a group: online first, then by title ignoring case; the id breaks
-// ties so that equal titles keep their places between updates.
-int compareDevices(const DeviceFacts& a, const DeviceFacts& b)
-{
-    if (a.device.online != b.device.online)
-        return a.device.online ? -1 : 1;
-    if (const int c = a.titleLower.compare(b.titleLower); c != 0)
-        return c;
-    return a.device.id.compare(b.device.id);
-}
-
-bool sortsBefore(const DeviceFacts* a, const DeviceFacts* b)
-{
-    if (const int c = compareGroups(*a->group, *b->group); c != 0)
-        return c < 0;
-    return compareDevices(*a, *b) < 0;
-}
+bool sortsBefore(const DeviceFacts* a, const DeviceFacts* b) { return deviceSortsBefore(*a, *b); }
 
 }  // namespace
-
-DeviceFacts::DeviceFacts(const Device& d, std::shared_ptr<const DeviceGroupKey> g)
-    : device(d), group(std::move(g)), titleLower(d.title().toLower())
-{
-    // The fields the search looks in, each on its own line so that a query
-    // never matches across two of them.
-    const QString fields[] = {d.title(), d.name, d.client, d.note, d.id, d.machine.value_or(QString()),
-                              d.ip.value_or(QString())};
-    qsizetype size = 0;
-    for (const QString& f : fields)
-        size += f.size() + 1;
-    searchText.reserve(size);
-    for (const QString& f : fields) {
-        searchText += f.toLower();
-        searchText += u'\n';
-    }
-}
-
-bool DeviceFacts::matchesSearch(const QString& query) const
-{
-    if (query.isEmpty())
-        return true;
-    // A query holding a line break (pasted) could span two fields: check each.
-    if (query.contains(u'\n')) {
-        const Device& d = device;
-        const QString fields[] = {d.title(), d.name, d.client, d.note, d.id, d.machine.value_or(QString()),
-                                  d.ip.value_or(QString())};
-        return std::any_of(std::begin(fields), std::end(fields),
-                           [&](const QString& f) { return f.toLower().contains(query); });
-    }
-    return searchText.contains(query);
-}
 
 bool DeviceRows::sameRow(const Row& a, const Row& b)
 {
@@ -83,29 +22,18 @@ bool DeviceRows::sameRow(const Row& a, const Row& b)
 
 const QString& DeviceRows::rowKey(const Row& r) { return r.device ? r.device->device.id : r.group->key; }
 
-std::shared_ptr<const DeviceGroupKey> DeviceRows::_groupOf(const Device& d)
-{
-    const QString& name = d.client.isEmpty() ? kNoClient : d.client;
-    auto it = _groups.find(name);
-    if (it == _groups.end()) {
-        auto g = std::make_shared<DeviceGroupKey>();
-        g->name = name;
-        g->lower = name.toLower();
-        g->key = kGroupMark + name;
-        g->none = name == kNoClient;
-        it = _groups.insert(name, std::move(g));
-    }
-    return *it;
-}
-
 bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes,
-                               const std::vector<std::size_t>* changed)
+                               const std::vector<std::size_t>* changed, const DeviceOrder* made)
 {
+    // The facts of the device at `k`: as the connection made them, else new.
+    const auto factsAt = [&](std::size_t k) {
+        return made ? made->facts[k] : std::make_shared<const DeviceFacts>(devices[k], deviceGroup(_groups, devices[k]));
+    };
     if (changed) {
         // Only the named devices: each gets new facts in its place, the old
         // ones kept until the rows no longer point at them.
         for (const std::size_t k : *changed) {
-            auto fresh = std::make_shared<const DeviceFacts>(devices[k], _groupOf(devices[k]));
+            auto fresh = factsAt(k);
             changes.push_back({_facts[k].get(), fresh.get()});
             _retired.push_back(std::exchange(_facts[k], std::move(fresh)));
         }
@@ -123,7 +51,7 @@ bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<C
             break;
         if (next.empty())
             next = _facts;
-        next[same] = std::make_shared<const DeviceFacts>(devices[same], _groupOf(devices[same]));
+        next[same] = factsAt(same);
         changes.push_back({&before, next[same].get()});
     }
     if (same == n && n == _facts.size()) {
@@ -146,7 +74,8 @@ bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<C
     seen.reserve(qsizetype(n));
     next.clear();
     next.reserve(n);
-    for (const Device& d : devices) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const Device& d = devices[k];
         if (seen.contains(d.id))
             _uniqueIds = false;
         seen.insert(d.id, true);
@@ -158,11 +87,11 @@ bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<C
                 next.push_back(before);
                 continue;
             }
-            next.push_back(std::make_shared<const DeviceFacts>(d, _groupOf(d)));
+            next.push_back(factsAt(k));
             changes.push_back({before.get(), next.back().get()});
             continue;
         }
-        next.push_back(std::make_shared<const DeviceFacts>(d, _groupOf(d)));
+        next.push_back(factsAt(k));
         changes.push_back({nullptr, next.back().get()});
     }
     for (std::size_t k = 0; k < _facts.size(); ++k) {
@@ -216,7 +145,7 @@ bool DeviceRows::update(const std::vector<Device>& devices, const QString& searc
                         const QDateTime& now)
 {
     _serial = 0;
-    return _update(devices, search, filter, now, nullptr);
+    return _update(devices, search, filter, now, nullptr, nullptr);
 }
 
 bool DeviceRows::update(const DeviceTable& table, const QString& search, DeviceFilter filter, const QDateTime& now)
@@ -230,15 +159,16 @@ bool DeviceRows::update(const DeviceTable& table, const QString& search, DeviceF
             changed = &table.changed;
     }
     _serial = table.serial;
-    return _update(table.devices, search, filter, now, changed);
+    const bool made = table.order.facts.size() == table.devices.size();
+    return _update(table.devices, search, filter, now, changed, made ? &table.order : nullptr);
 }
 
 bool DeviceRows::_update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
-                         const QDateTime& now, const std::vector<std::size_t>* changed)
+                         const QDateTime& now, const std::vector<std::size_t>* changed, const DeviceOrder* made)
 {
     const QString query = search.trimmed().toLower();
     std::vector<Change> changes;
-    const bool devicesChanged = _refreshFacts(devices, changes, changed);
+    const bool devicesChanged = _refreshFacts(devices, changes, changed, made);
     const bool timeMoved = now != _now;
     _now = now;
     _merged = false;
@@ -260,13 +190,27 @@ bool DeviceRows::_update(const std::vector<Device>& devices, const QString& sear
         for (const Change& c : changes)
             _merge(c);
     } else {
-        if (devicesChanged || !_built) {
+        if ((devicesChanged || !_built) && made) {
+            // Sorted and indexed where the list was read: one pass. The
+            // facts here equal the connection's, position by position.
+            _order.clear();
+            _order.reserve(_facts.size());
+            quint32 from = 0;
+            for (const quint32 k : made->sorted) {
+                const DeviceFacts* f = _facts[k].get();
+                const auto len = quint32(f->searchText.size());
+                _order.push_back(Entry{f, f->group.get(), from, len, f->device.online});
+                from += len;
+            }
+            _texts = made->texts;
+            _deadText = 0;
+        } else if (devicesChanged || !_built) {
             _order.clear();
             _order.reserve(_facts.size());
             for (const auto& f : _facts)
                 _order.push_back(Entry{f.get(), f->group.get(), 0, 0, f->device.online});
             std::sort(_order.begin(), _order.end(),
-                      [](const Entry& x, const Entry& y) { return sortsBefore(x.f, y.f); });
+                      [](const Entry& x, const Entry& y) { return deviceSortsBefore(*x.f, *y.f); });
             _compactTexts();
         }
         const bool wasBuilt = _built;
@@ -278,11 +222,8 @@ bool DeviceRows::_update(const std::vector<Device>& devices, const QString& sear
         rowsChanged(0, int(_rows.size()) - 1);
         ++_lastEdits.changed;
     }
-    if (devicesChanged && _groups.size() > 2 * qsizetype(_facts.size()) + 64) {
-        // Client texts no device uses any more.
-        for (auto it = _groups.begin(); it != _groups.end();)
-            it = it->use_count() == 1 ? _groups.erase(it) : std::next(it);
-    }
+    if (devicesChanged)
+        pruneDeviceGroups(_groups, _facts.size());
     return devicesChanged;
 }
 
@@ -346,7 +287,7 @@ void DeviceRows::_rebuildRows(bool narrowing, bool inOrder)
             return c < 0;
         if (!a.device || !b.device)
             return !a.device && b.device;
-        return compareDevices(*a.device, *b.device) < 0;
+        return compareDevicesInGroup(*a.device, *b.device) < 0;
     };
     const std::size_t oldCount = _rows.size();
     std::vector<int> to(oldCount, -1);
@@ -384,7 +325,7 @@ int DeviceRows::_lowerBound(const Row& probe, int hole) const
             return c < 0;
         if (!r.device || !probe.device)
             return !r.device && probe.device;
-        return compareDevices(*r.device, *probe.device) < 0;
+        return compareDevicesInGroup(*r.device, *probe.device) < 0;
     };
     int lo = 0;
     int hi = int(_rows.size()) - (hole >= 0 ? 1 : 0);

@@ -12,6 +12,7 @@
 // or filter is one pass over the sorted devices (no sort), or over the shown
 // rows when the text only grew; its rows go through StableRowsModel.
 
+#include "relay/device_order.h"
 #include "relay/records.h"
 #include "relay/message_reader.h"
 #include "devices/devices_view.h"
@@ -24,29 +25,6 @@
 
 #include <memory>
 #include <vector>
-
-// A client group as the order reads it, one per exact client text.
-struct DeviceGroupKey {
-    QString name;   // the client, or "Bez klijenta"
-    QString lower;  // for the order, which ignores case
-    QString key;    // the header row's key: the name after a 0x01 character
-    bool none = false;  // "Bez klijenta" goes last
-};
-
-// One version of a device with what the order and the search read, made
-// once per version: unchanged devices keep theirs from list to list.
-struct DeviceFacts {
-    Device device;
-    std::shared_ptr<const DeviceGroupKey> group;
-    // Lower-cased title, for the order within a group.
-    QString titleLower;
-    // The searched texts in lower case, one per line (see matchesSearch).
-    QString searchText;
-
-    DeviceFacts(const Device& d, std::shared_ptr<const DeviceGroupKey> group);
-    // `query` is trimmed and lower-case already.
-    bool matchesSearch(const QString& query) const;
-};
 
 class DeviceRows : public StableRowsModel {
     Q_OBJECT
@@ -66,7 +44,8 @@ public:
                 const QDateTime& now);
     // The same for a list as the connection read it: when it was read
     // against the list of the previous update and holds the same ids in the
-    // same order, only the devices it names as changed are looked at.
+    // same order, only the devices it names as changed are looked at. The
+    // facts and order it carries (when it does) are used as they are.
     bool update(const DeviceTable& table, const QString& search, DeviceFilter filter, const QDateTime& now);
 
     // A new search text or filter over the devices of the last update
@@ -105,15 +84,15 @@ private:
         return a.device == b.device && (a.device || a.group == b.group);
     }
 
-    std::shared_ptr<const DeviceGroupKey> _groupOf(const Device& d);
     // New facts for the devices; `changes` lists what differs from the
     // previous list. False when nothing differs.
     // `changed` (when given): the positions that differ, the ids the same
-    // and in the same order.
+    // and in the same order. `made` (when given): the devices' facts and
+    // order as the connection made them.
     bool _refreshFacts(const std::vector<Device>& devices, std::vector<Change>& changes,
-                       const std::vector<std::size_t>* changed);
+                       const std::vector<std::size_t>* changed, const DeviceOrder* made);
     bool _update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
-                 const QDateTime& now, const std::vector<std::size_t>* changed);
+                 const QDateTime& now, const std::vector<std::size_t>* changed, const DeviceOrder* made);
     bool _shown(const DeviceFacts& f) const;
     // `sameRows`: the rows are those of the current devices (a search may
     // then look only among them).
@@ -155,7 +134,7 @@ private:
     QString _texts;             // the entries' search texts
     qsizetype _deadText = 0;    // characters of `_texts` no entry uses
     std::vector<Row> _rows;
-    QHash<QString, std::shared_ptr<const DeviceGroupKey>> _groups;
+    DeviceGroups _groups;
     QString _query;
     DeviceFilter _filter = DeviceFilter::all;
     QDateTime _now;

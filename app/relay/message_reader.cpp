@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -39,6 +40,56 @@ void shareTexts(Device& d, const Device& p)
     share(d.ip, p.ip);
 }
 
+// The list's facts and order: an unchanged device keeps its facts from the
+// previous list; when only a few devices changed in place, the previous
+// order without them is merged with them sorted, instead of sorting all.
+void makeOrder(DeviceTable& table, const DeviceTable& previous, const std::vector<const Device*>& before,
+               DeviceGroups& groups)
+{
+    const std::vector<Device>& devices = table.devices;
+    DeviceOrder& order = table.order;
+    const bool previousOrdered = previous.order.facts.size() == previous.devices.size();
+    order.facts.reserve(devices.size());
+    for (std::size_t k = 0; k < devices.size(); ++k) {
+        const Device* p = before[k];
+        if (p && previousOrdered && *p == devices[k])
+            order.facts.push_back(previous.order.facts[std::size_t(p - previous.devices.data())]);
+        else
+            order.facts.push_back(std::make_shared<const DeviceFacts>(devices[k], deviceGroup(groups, devices[k])));
+    }
+    pruneDeviceGroups(groups, devices.size());
+
+    const auto& facts = order.facts;
+    const auto less = [&](quint32 a, quint32 b) { return deviceSortsBefore(*facts[a], *facts[b]); };
+    if (table.sameIds && previousOrdered && table.changed.size() < devices.size() / 4) {
+        std::vector<bool> changed(devices.size(), false);
+        for (const std::size_t k : table.changed)
+            changed[k] = true;
+        std::vector<quint32> kept;
+        kept.reserve(devices.size());
+        for (const quint32 k : previous.order.sorted) {
+            if (!changed[k])
+                kept.push_back(k);
+        }
+        std::vector<quint32> moved(table.changed.begin(), table.changed.end());
+        std::sort(moved.begin(), moved.end(), less);
+        order.sorted.resize(devices.size());
+        std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), order.sorted.begin(), less);
+    } else {
+        order.sorted.resize(devices.size());
+        for (std::size_t k = 0; k < devices.size(); ++k)
+            order.sorted[k] = quint32(k);
+        std::sort(order.sorted.begin(), order.sorted.end(), less);
+    }
+
+    qsizetype size = 0;
+    for (const auto& f : facts)
+        size += f->searchText.size();
+    order.texts.reserve(size);
+    for (const quint32 k : order.sorted)
+        order.texts += facts[k]->searchText;
+}
+
 // A list that does not fit the records is dropped whole: the previous
 // devices stay visible.
 DeviceList readDevices(const Json& message, MessageReader::ListMemory& memory)
@@ -57,12 +108,15 @@ DeviceList readDevices(const Json& message, MessageReader::ListMemory& memory)
     table->serial = ++serials;
     table->previousSerial = previous.serial;
     bool sameIds = memory.previous && previous.devices.size() == agents->size();
+    std::vector<const Device*> before;  // each device's previous record, if any
+    before.reserve(agents->size());
     for (const Json& element : *agents) {
         auto device = Device::fromJson(element, nullptr, &memory.times);
         if (!device)
             return nullptr;
         const std::size_t at = devices.size();
         const Device* p = previousOf(*device, at, previous);
+        before.push_back(p);
         if (p)
             shareTexts(*device, *p);
         // The texts shared, comparing with the record at the same place is cheap.
@@ -78,6 +132,7 @@ DeviceList readDevices(const Json& message, MessageReader::ListMemory& memory)
     if (!sameIds)
         table->changed.clear();
     table->stats = deviceListStats(devices);
+    makeOrder(*table, previous, before, memory.groups);
     memory.previous = table;
     return table;
 }

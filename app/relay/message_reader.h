@@ -13,6 +13,7 @@
 // builds nothing), so that only the request waiting for it fails; a binary
 // one is dropped.
 
+#include "relay/device_order.h"
 #include "relay/records.h"
 #include "relay/wire_json.h"
 #include "core/worker_thread.h"
@@ -45,6 +46,9 @@ struct DeviceTable {
     quint64 previousSerial = 0;
     bool sameIds = false;
     std::vector<std::size_t> changed;
+    // The devices' facts and order, made with the list (empty when the
+    // table was made otherwise).
+    DeviceOrder order;
     // The device with this id, else null: one hash look-up.
     const Device* find(const QString& id) const
     {
@@ -111,10 +115,12 @@ public:
 
     // What one list leaves for reading the next: its local times (each read
     // once), and its records, whose texts an unchanged device shares, so
-    // that telling changed devices from unchanged ones is cheap.
+    // that telling changed devices from unchanged ones is cheap; an
+    // unchanged device keeps its facts too.
     struct ListMemory {
         LocalTimeMemo times;
         DeviceList previous;
+        DeviceGroups groups;
     };
 
 private:

@@ -2,6 +2,8 @@
 # message reader, wire JSON, the records it sends, and the stored settings.
 remote_app_sources(relay
   SOURCES
+    device_order.cpp
+    device_order.h
     message_reader.cpp
     message_reader.h
     pending_request.h

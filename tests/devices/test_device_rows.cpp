@@ -458,6 +458,14 @@ private slots:
             fresh.update(relay.devices(), search, DeviceFilter::all, relay.now());
             QVERIFY2(snapshot(rows) == snapshot(fresh), step.name);
             QCOMPARE(rows.visibleCount(), fresh.visibleCount());
+            // The order and search texts the connection made with the list
+            // (after a few changes: the previous order merged with them)
+            // give the same rows as sorting here.
+            const DeviceTable& table = *relay.deviceTable();
+            QCOMPARE(table.order.sorted.size(), v.size());
+            DeviceRows fromTable;
+            fromTable.update(table, search, DeviceFilter::all, relay.now());
+            QVERIFY2(snapshot(fromTable) == snapshot(fresh), step.name);
             const DeviceListStats s = deviceListStats(relay.devices());
             QCOMPARE(page.segments(), (QStringList{QStringLiteral("Svi (%1)").arg(s.total),
                                                    QStringLiteral("Online (%1)").arg(s.online),
