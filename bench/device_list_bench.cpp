@@ -532,7 +532,7 @@ void runSize(int n)
         std::vector<QByteArray> pushedTexts;
         for (std::size_t p = 0; p < pushes.size(); ++p)
             pushedTexts.push_back(QByteArray::fromStdString(wire::encode(listOf(p))));
-        std::vector<double> uiCpu, longest, shown;
+        std::vector<double> uiCpu, longest, shown, decoded, handled;
         for (const QByteArray& text : pushedTexts) {
             bool seen = false;
             const auto connection = QObject::connect(&relay, &RelayClient::changed, &relay, [&] { seen = true; });
@@ -545,7 +545,9 @@ void runSize(int n)
             screen.layout();
             const auto t2 = std::chrono::steady_clock::now();
             uiCpu.push_back(threadCpuMs() - cpu0);
-            longest.push_back(std::max(ms(t1 - t0), ms(t2 - notified)));
+            decoded.push_back(ms(t1 - t0));
+            handled.push_back(ms(t2 - notified));
+            longest.push_back(std::max(decoded.back(), handled.back()));
             shown.push_back(ms(t2 - t0));
             QObject::disconnect(connection);
         }
@@ -555,6 +557,11 @@ void runSize(int n)
         };
         line("page: push 1 % off the wire, UI CPU", medianAndWorst(uiCpu), base);
         line("  longest UI stretch", medianAndWorst(longest), base);
+        // The two stretches apart: the text decoded (the socket's share, which
+        // only a frame reader of our own could move) and the page updated
+        // and laid out after the connection announced the new list.
+        line("    of which: text decoded", medianAndWorst(decoded), base);
+        line("    of which: page updated and laid out", medianAndWorst(handled), base);
         line("  until shown (wall)", medianAndWorst(shown), base);
 
         const QStringList keys = keystrokes();
