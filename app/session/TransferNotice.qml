@@ -9,15 +9,19 @@ import Remote
 // under it); it never takes the keyboard focus, so keys typed while it shows
 // go on to the remote computer. It shares the window's one
 // notice area with the snack: a new notice of either kind replaces the one
-// shown. A long name is cut in the middle; the tooltip and the accessible
-// name hold the whole text.
+// shown. A long name is cut in the middle and the text wraps; the tooltip
+// and the accessible name hold the whole text.
 Popup {
     id: notice
     required property SessionScreenModel session
 
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height - 24 : 0
-    width: parent ? Math.min(parent.width - 32, noticeRow.implicitWidth + 18, 640) : 0
+    readonly property real widest: parent ? Math.min(parent.width - 32, 640) : 0
+    width: Math.min(widest, noticeRow.implicitWidth + 18)
+    // What the text may take of the widest notice, beside its buttons.
+    readonly property real textRoom: widest - 18 - (actionButton.visible ? actionButton.implicitWidth + 4 : 0)
+                                     - closeButton.implicitWidth - 4
     modal: false
     focus: false
     closePolicy: Popup.NoAutoClose
@@ -44,19 +48,23 @@ Popup {
         Text {
             objectName: "transferNoticeText"
             Layout.fillWidth: true
-            text: notice.session.noticeText
+            // Only a word wider than the notice (a long file name) is cut,
+            // in its middle; the rest wraps, so the reason is always read.
+            text: Ui.elideLongWords(notice.session.noticeText, font, notice.textRoom)
             color: "#1B2226"
             font.pixelSize: 14
-            elide: Text.ElideMiddle
-            maximumLineCount: 1
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            maximumLineCount: 3
+            elide: Text.ElideRight
             Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            Accessible.name: notice.session.noticeText
             HoverHandler { id: textHover }
-            ToolTip.visible: truncated && textHover.hovered
+            ToolTip.visible: text !== notice.session.noticeText && textHover.hovered
             ToolTip.delay: 500
-            ToolTip.text: text
+            ToolTip.text: notice.session.noticeText
         }
         Button {
+            id: actionButton
             objectName: "transferNoticeAction"
             visible: notice.session.noticeActionText !== ""
             text: notice.session.noticeActionText
@@ -66,6 +74,7 @@ Popup {
             onClicked: notice.session.noticeAction()
         }
         IconButton {
+            id: closeButton
             objectName: "transferNoticeClose"
             iconName: "close"
             iconColor: "#1B2226"

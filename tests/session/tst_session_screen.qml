@@ -577,7 +577,8 @@ Item {
         }
 
         // A 120-character name without spaces stays inside the notice, cut
-        // in the middle; the accessible name holds all of it.
+        // in its middle; the reason after it is read whole (the text wraps).
+        // The accessible name holds all of it.
         function test_long_name_is_cut_in_the_middle() {
             const s = remoteScreen(1200)
             const name = "a".repeat(58) + "-sredina-" + "z".repeat(49) + ".pdf"
@@ -587,7 +588,10 @@ Item {
             const notice = visibleChild(s.screen, "transferNotice")
             tryCompare(notice, "opened", true)
             const text = visibleChild(s.screen, "transferNoticeText")
-            verify(text.truncated)
+            verify(!text.truncated, text.text)
+            verify(text.text.startsWith("Prenos nije uspeo (aaaa"), text.text)
+            verify(text.text.indexOf("…") > 0, text.text)
+            verify(text.text.endsWith("zzz.pdf): kraj testa"), text.text)
             verify(notice.width <= 640)
             const inNotice = text.mapToItem(notice.contentItem, 0, 0)
             verify(inNotice.x + text.width <= notice.contentItem.width + 0.5)
