@@ -155,11 +155,20 @@ private:
             ++_lastEdits.inserted;
             j = last + 1;
         }
+        _settle(rows, std::move(next), same, [&](int j) { return bool(kept[std::size_t(j)]); });
+    }
+    // Replaces the rows in place whose position `isKept` names (all of them
+    // have the same place in `rows` and `next`) and signals, a run at a time,
+    // those that show something new.
+    template <typename Row, typename Same, typename IsKept>
+    void _settle(std::vector<Row>& rows, std::vector<Row>&& next, Same same, IsKept isKept)
+    {
+        const int newCount = int(next.size());
         int runStart = -1;
         for (int j = 0; j <= newCount; ++j) {
-            const bool changed = j < newCount && kept[std::size_t(j)]
-                                 && !same(rows[std::size_t(j)], next[std::size_t(j)]);
-            if (j < newCount && kept[std::size_t(j)])
+            const bool keep = j < newCount && isKept(j);
+            const bool changed = keep && !same(rows[std::size_t(j)], next[std::size_t(j)]);
+            if (keep)
                 rows[std::size_t(j)] = std::move(next[std::size_t(j)]);
             if (changed && runStart < 0)
                 runStart = j;
@@ -315,17 +324,5 @@ void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& nex
         return;
     }
 
-    int runStart = -1;
-    for (int j = 0; j <= newCount; ++j) {
-        const bool changed = j < newCount && !same(rows[std::size_t(j)], next[std::size_t(j)]);
-        if (j < newCount)
-            rows[std::size_t(j)] = std::move(next[std::size_t(j)]);
-        if (changed && runStart < 0)
-            runStart = j;
-        if (!changed && runStart >= 0) {
-            rowsChanged(runStart, j - 1);
-            ++_lastEdits.changed;
-            runStart = -1;
-        }
-    }
+    _settle(rows, std::move(next), same, [](int) { return true; });
 }
