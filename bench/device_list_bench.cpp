@@ -24,7 +24,9 @@
 #include "devices/device_rows.h"
 #include "devices/devices_view.h"
 #include "relay/relay_client.h"
+#include "relay/web_socket.h"
 #include "relay/wire_json.h"
+#include "relay/ws_frames.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -525,27 +527,38 @@ void runSize(int n)
         line("page: push 1 % (after reading it)", {pageShare[pageShare.size() / 2], pageShare.back()}, base);
         line("page: push 1 % (records read here)", whole, base);
 
-        // As it comes off the socket: the text (which the socket decodes from
-        // UTF-8 on the UI thread) handed to the connection, which reads a
-        // large one on its reading thread. Reported: the UI thread's own CPU
-        // time for the whole push, and its longest stretch of work.
-        std::vector<QByteArray> pushedTexts;
+        // As it comes off the socket: the server's frame read a piece a turn
+        // (at most WebSocket::kReadPiece, copied out of the socket's buffer
+        // as the connection's socket does) by the frame reader, and the text,
+        // UTF-8 as it came, handed to the connection, which reads a large one
+        // on its reading thread. Reported: the UI thread's own CPU time for
+        // the whole push, and its longest stretch of work: the longest piece
+        // read, or the page's update.
+        std::vector<QByteArray> pushedFrames;
         for (std::size_t p = 0; p < pushes.size(); ++p)
-            pushedTexts.push_back(QByteArray::fromStdString(wire::encode(listOf(p))));
+            pushedFrames.push_back(
+                ws::encodeFrame(ws::Opcode::text, wire::encodeBytes(listOf(p)), std::nullopt));
+        ws::FrameReader frames(RelayClient::kMaxSkippedBytes);
         std::vector<double> uiCpu, longest, shown, decoded, handled;
-        for (const QByteArray& text : pushedTexts) {
+        for (const QByteArray& frame : pushedFrames) {
             bool seen = false;
             const auto connection = QObject::connect(&relay, &RelayClient::changed, &relay, [&] { seen = true; });
             const double cpu0 = threadCpuMs();
             const auto t0 = std::chrono::steady_clock::now();
-            relay._onText(QString::fromUtf8(text));
-            const auto t1 = std::chrono::steady_clock::now();
+            double longestPiece = 0;
+            for (qsizetype at = 0; at < frame.size(); at += WebSocket::kReadPiece) {
+                const auto p0 = std::chrono::steady_clock::now();
+                const QByteArray piece = frame.mid(at, WebSocket::kReadPiece);
+                frames.feed(piece, [&](ws::FrameReader::Event& e) { relay._onText(e.payload); });
+                longestPiece = std::max(longestPiece, ms(std::chrono::steady_clock::now() - p0));
+                QCoreApplication::processEvents();  // a turn of the loop between pieces
+            }
             while (!seen)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             screen.layout();
             const auto t2 = std::chrono::steady_clock::now();
             uiCpu.push_back(threadCpuMs() - cpu0);
-            decoded.push_back(ms(t1 - t0));
+            decoded.push_back(longestPiece);
             handled.push_back(ms(t2 - notified));
             longest.push_back(std::max(decoded.back(), handled.back()));
             shown.push_back(ms(t2 - t0));
@@ -557,10 +570,10 @@ void runSize(int n)
         };
         line("page: push 1 % off the wire, UI CPU", medianAndWorst(uiCpu), base);
         line("  longest UI stretch", medianAndWorst(longest), base);
-        // The two stretches apart: the text decoded (the socket's share, which
-        // only a frame reader of our own could move) and the page updated
-        // and laid out after the connection announced the new list.
-        line("    of which: text decoded", medianAndWorst(decoded), base);
+        // The two stretches apart: the longest piece of the text read off
+        // the socket, and the page updated and laid out after the
+        // connection announced the new list.
+        line("    of which: a piece read off the socket", medianAndWorst(decoded), base);
         line("    of which: page updated and laid out", medianAndWorst(handled), base);
         line("  until shown (wall)", medianAndWorst(shown), base);
 

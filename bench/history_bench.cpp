@@ -156,7 +156,7 @@ struct PathFigures {
 std::unique_ptr<RelayClient> connection(ManualClock& clock, const Json& devices)
 {
     auto relay = std::make_unique<RelayClient>(clock);
-    relay->_onText(QStringLiteral("{\"type\":\"authed\"}"));
+    relay->_onText(QByteArrayLiteral("{\"type\":\"authed\"}"));
     relay->_takeList(devices);
     return relay;
 }
@@ -164,7 +164,7 @@ std::unique_ptr<RelayClient> connection(ManualClock& clock, const Json& devices)
 // One reply through the page `Page` (made anew): the reply handed over as
 // the socket would, then the loop runs until the page has settled.
 template <typename Page, typename RowsOf>
-PathFigures throughPage(ManualClock& clock, const Json& devices, const QString& reply, bool probe, RowsOf rowsOf)
+PathFigures throughPage(ManualClock& clock, const Json& devices, const QByteArray& reply, bool probe, RowsOf rowsOf)
 {
     auto relay = connection(clock, devices);
     Page page;
@@ -210,7 +210,7 @@ PathFigures throughPage(ManualClock& clock, const Json& devices, const QString& 
 // rounds with the probe, the UI CPU from rounds without it (medians).
 template <typename Page, typename RowsOf>
 void reportPath(const char* what, int rounds, double plain, double oneStretch, ManualClock& clock,
-                const Json& devices, const QString& reply, RowsOf rowsOf)
+                const Json& devices, const QByteArray& reply, RowsOf rowsOf)
 {
     std::vector<double> worst, worstCpu, firstRows, all, cpu;
     int rows = 0;
@@ -364,8 +364,8 @@ int main(int argc, char** argv)
         agents.push_back(Json{{"id", d.id.toStdString()}, {"name", d.name.toStdString()},
                               {"client", d.client.toStdString()}, {"online", false}});
     const Json devicesJson{{"type", "list"}, {"agents", agents}};
-    // What the socket hands over: the text of the frame.
-    const QString sessionsReply = QString::fromUtf8(text);
+    // What the socket hands over: the text of the frame, as it came.
+    const QByteArray sessionsReply = text;
     ManualClock clock(QDateTime(QDate(2025, 3, 31), QTime(19, 0)));
 
     // The same work as the sessions page once did it, in one stretch.
@@ -444,8 +444,7 @@ int main(int argc, char** argv)
         stretchEvents.replace(std::move(rows));
         sink = choices.size();
     });
-    const QString eventsReply = QString::fromUtf8(
-        wire::encodeBytes(Json{{"type", "events"}, {"reqId", 1}, {"events", events}}));
+    const QByteArray eventsReply = wire::encodeBytes(Json{{"type", "events"}, {"reqId", 1}, {"events", events}});
     std::printf("  events plain pass (baseline): %8.2f ms over %d events\n", eventsPlain, eventCount);
     reportPath<EventsPageModel>("events page", rounds, eventsPlain, eventsStretch, clock, devicesJson, eventsReply,
                                 [](EventsPageModel& p) { return p.rows(); });

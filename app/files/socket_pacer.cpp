@@ -1,23 +1,19 @@
 #include "files/socket_pacer.h"
 
 #include "platform/socket_queue.h"
+#include "relay/web_socket.h"
 
 #include <QAbstractSocket>
-#include <QWebSocket>
 
 #include <algorithm>
 
 namespace {
 
-// The TCP socket under a WebSocket: the library makes it as the WebSocket's child.
-QAbstractSocket* tcpOf(QWebSocket* ws)
-{
-    return ws ? ws->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
+QAbstractSocket* tcpOf(WebSocket* ws) { return ws ? ws->tcp() : nullptr; }
 
 }  // namespace
 
-SocketPacer::SocketPacer(std::function<QWebSocket*()> socket, QObject* parent)
+SocketPacer::SocketPacer(std::function<WebSocket*()> socket, QObject* parent)
     : QObject(parent), _socket(std::move(socket))
 {
     _poll.setSingleShot(true);
@@ -27,7 +23,7 @@ SocketPacer::SocketPacer(std::function<QWebSocket*()> socket, QObject* parent)
 
 SendPacer::Queue SocketPacer::queue()
 {
-    QWebSocket* ws = _socket();
+    WebSocket* ws = _socket();
     if (!ws)
         return {};
     _watch(ws);
@@ -38,7 +34,7 @@ SendPacer::Queue SocketPacer::queue()
 void SocketPacer::whenDrained(std::function<void()> wake)
 {
     _waiting.push_back(std::move(wake));
-    QWebSocket* ws = _socket();
+    WebSocket* ws = _socket();
     if (!ws) {
         // No socket, nothing queued: go on in the next turn.
         _poll.start(0);
@@ -60,7 +56,7 @@ void SocketPacer::_pollKernel()
 void SocketPacer::_look()
 {
     ++_looks;
-    QWebSocket* ws = _socket();
+    WebSocket* ws = _socket();
     const std::int64_t queued = ws ? queue().queued : 0;
     if (!ws || queued < _lastLook || queued == 0) {
         _pause = kFirstPause;
@@ -74,7 +70,7 @@ void SocketPacer::_look()
     _poll.start(int(_pause));
 }
 
-void SocketPacer::_watch(QWebSocket* socket)
+void SocketPacer::_watch(WebSocket* socket)
 {
     if (_watched == socket)
         return;
@@ -89,7 +85,7 @@ void SocketPacer::_watch(QWebSocket* socket)
     if (_tcp)
         _toKernel = QObject::connect(_tcp, &QIODevice::channelBytesWritten, this,
                                      [this](int, qint64 bytes) { _handedToKernel += bytes; });
-    _written = QObject::connect(socket, &QWebSocket::bytesWritten, this, [this] {
+    _written = QObject::connect(socket, &WebSocket::bytesWritten, this, [this] {
         if (_waiting.empty())
             return;
         // Some of Qt's buffer has gone to the kernel, which may have sent

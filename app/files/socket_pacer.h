@@ -18,12 +18,12 @@
 #include <vector>
 
 class QAbstractSocket;
-class QWebSocket;
+class WebSocket;
 
 class SocketPacer final : public QObject, public SendPacer {
 public:
     // `socket` gives the connection's current socket (null when there is none).
-    explicit SocketPacer(std::function<QWebSocket*()> socket, QObject* parent = nullptr);
+    explicit SocketPacer(std::function<WebSocket*()> socket, QObject* parent = nullptr);
 
     Queue queue() override;
     void whenDrained(std::function<void()> wake) override;
@@ -36,11 +36,11 @@ private:
     static constexpr std::int64_t kLongestPause = 64;  // ms
     void _pollKernel();
     void _look();
-    void _watch(QWebSocket* socket);
+    void _watch(WebSocket* socket);
     void _wakeAll();
 
-    std::function<QWebSocket*()> _socket;
-    QPointer<QWebSocket> _watched;
+    std::function<WebSocket*()> _socket;
+    QPointer<WebSocket> _watched;
     QPointer<QAbstractSocket> _tcp;  // the TCP socket under _watched
     QMetaObject::Connection _written;
     QMetaObject::Connection _toKernel;

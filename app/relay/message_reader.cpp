@@ -137,16 +137,15 @@ DeviceList readDevices(const Json& message, MessageReader::ListMemory& memory)
     return table;
 }
 
-MessageReader::Message readText(const QString& text, MessageReader::ListMemory& memory, qsizetype limit)
+MessageReader::Message readText(const QByteArray& text, MessageReader::ListMemory& memory, qsizetype limit)
 {
     MessageReader::Message m;
-    // UTF-8 takes one to three bytes for each UTF-16 unit.
-    if (text.size() > limit || (text.size() > limit / 3 && MessageReader::utf8Size(text) > limit)) {
+    if (text.size() > limit) {
         m.oversize = true;
-        m.reqId = MessageReader::topLevelInteger(text, u"reqId");
+        m.reqId = MessageReader::topLevelInteger(text, "reqId");
         return m;
     }
-    m.json = wire::decodeObject(text.toUtf8());
+    m.json = wire::decodeObject(text);
     if (!m.json)
         return m;
     const Json* type = wire::member(*m.json, "type");
@@ -164,17 +163,17 @@ MessageReader::Message readText(const QString& text, MessageReader::ListMemory& 
 // A scan over JSON text that builds nothing: the position moves past
 // whitespace, strings and whole values; any misfit stops it.
 struct JsonScan {
-    QStringView text;
+    QByteArrayView text;
     qsizetype at = 0;
 
     bool atEnd() const { return at >= text.size(); }
-    char16_t peek() const { return atEnd() ? 0 : text[at].unicode(); }
+    char peek() const { return atEnd() ? 0 : text[at]; }
     void space()
     {
-        while (!atEnd() && (peek() == u' ' || peek() == u'\t' || peek() == u'\n' || peek() == u'\r'))
+        while (!atEnd() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r'))
             ++at;
     }
-    bool take(char16_t c)
+    bool take(char c)
     {
         space();
         if (peek() != c)
@@ -184,18 +183,18 @@ struct JsonScan {
     }
     // A string at the position (after its opening quote is seen); its raw
     // text between the quotes in `raw` (escapes left as they are).
-    bool string(QStringView* raw = nullptr)
+    bool string(QByteArrayView* raw = nullptr)
     {
-        if (!take(u'"'))
+        if (!take('"'))
             return false;
         const qsizetype from = at;
         while (!atEnd()) {
-            const char16_t c = peek();
-            if (c == u'\\') {
+            const char c = peek();
+            if (c == '\\') {
                 at += 2;
                 continue;
             }
-            if (c == u'"') {
+            if (c == '"') {
                 if (raw)
                     *raw = text.sliced(from, at - from);
                 ++at;
@@ -209,30 +208,30 @@ struct JsonScan {
     bool value()
     {
         space();
-        const char16_t c = peek();
-        if (c == u'"')
+        const char c = peek();
+        if (c == '"')
             return string();
-        if (c == u'{' || c == u'[') {
+        if (c == '{' || c == '[') {
             int depth = 0;
             while (!atEnd()) {
-                const char16_t d = peek();
-                if (d == u'"') {
+                const char d = peek();
+                if (d == '"') {
                     if (!string())
                         return false;
                     continue;
                 }
                 ++at;
-                if (d == u'{' || d == u'[')
+                if (d == '{' || d == '[')
                     ++depth;
-                else if ((d == u'}' || d == u']') && --depth == 0)
+                else if ((d == '}' || d == ']') && --depth == 0)
                     return true;
             }
             return false;
         }
         // A number or a literal: up to the next separator.
         const qsizetype from = at;
-        while (!atEnd() && peek() != u',' && peek() != u'}' && peek() != u']' && peek() != u' '
-               && peek() != u'\t' && peek() != u'\n' && peek() != u'\r')
+        while (!atEnd() && peek() != ',' && peek() != '}' && peek() != ']' && peek() != ' '
+               && peek() != '\t' && peek() != '\n' && peek() != '\r')
             ++at;
         return at > from;
     }
@@ -240,16 +239,16 @@ struct JsonScan {
 
 }  // namespace
 
-std::optional<qint64> MessageReader::topLevelInteger(QStringView text, QStringView key)
+std::optional<qint64> MessageReader::topLevelInteger(QByteArrayView text, QByteArrayView key)
 {
     JsonScan scan{text};
-    if (!scan.take(u'{'))
+    if (!scan.take('{'))
         return std::nullopt;
-    if (scan.take(u'}'))
+    if (scan.take('}'))
         return std::nullopt;
     for (;;) {
-        QStringView name;
-        if (!scan.string(&name) || !scan.take(u':'))
+        QByteArrayView name;
+        if (!scan.string(&name) || !scan.take(':'))
             return std::nullopt;
         scan.space();
         const qsizetype from = scan.at;
@@ -261,22 +260,11 @@ std::optional<qint64> MessageReader::topLevelInteger(QStringView text, QStringVi
             if (ok)
                 return n;
         }
-        if (scan.take(u'}'))
+        if (scan.take('}'))
             return std::nullopt;
-        if (!scan.take(u','))
+        if (!scan.take(','))
             return std::nullopt;
     }
-}
-
-qsizetype MessageReader::utf8Size(QStringView text)
-{
-    qsizetype n = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // A surrogate is half of a pair that takes four bytes.
-        n += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;
-    }
-    return n;
 }
 
 MessageReader::MessageReader(QObject* receiver, Handler handler)
@@ -284,7 +272,7 @@ MessageReader::MessageReader(QObject* receiver, Handler handler)
 {
 }
 
-void MessageReader::text(const QString& text)
+void MessageReader::text(const QByteArray& text)
 {
     // The memo of list times is the reading thread's while a reading is under
     // way, so then even a small text goes there.
@@ -319,7 +307,7 @@ void MessageReader::after(std::function<void()> action)
     _waiting.push_back({{}, true, std::move(action)});
 }
 
-void MessageReader::_readAside(const QString& text)
+void MessageReader::_readAside(const QByteArray& text)
 {
     _waiting.push_back({});
     ++_readingsUnderWay;

@@ -22,7 +22,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QStringView>
+#include <QByteArrayView>
 
 #include <deque>
 #include <functional>
@@ -75,15 +75,16 @@ public:
     };
     using Handler = std::function<void(Message&)>;
 
-    // Texts of this many characters and more are read on the reading thread.
+    // Texts of this many bytes and more are read on the reading thread.
     static constexpr qsizetype kReadAsideFrom = 128 * 1024;
-    // Messages over this many bytes (UTF-8, as they came) are not read.
+    // Messages over this many bytes are not read.
     static constexpr qsizetype kLimitBytes = 64 * 1024 * 1024;
 
     // Results come back on `receiver`'s thread and only while it lives.
     MessageReader(QObject* receiver, Handler handler);
 
-    void text(const QString& text);
+    // A text as it came: UTF-8, never decoded on the way.
+    void text(const QByteArray& text);
     void binary(const QByteArray& bytes);
     // Runs `action` once every message received so far has been handled
     // (at once when none waits): the end of the stream comes after its
@@ -106,9 +107,7 @@ public:
     // The integer under `key` at the top level of the JSON object `text`;
     // none when the text is no object, has no such member or it is no
     // integer. One pass, nothing built: nested values are skipped.
-    static std::optional<qint64> topLevelInteger(QStringView text, QStringView key);
-    // The size of `text` in UTF-8.
-    static qsizetype utf8Size(QStringView text);
+    static std::optional<qint64> topLevelInteger(QByteArrayView text, QByteArrayView key);
 
     // A "list" message's devices, read here and now (benchmarks and tests).
     DeviceList readListNow(const Json& message);
@@ -129,7 +128,7 @@ private:
         bool ready = false;
         std::function<void()> action;  // instead of a message
     };
-    void _readAside(const QString& text);
+    void _readAside(const QByteArray& text);
     void _handleReady();
 
     QObject* _receiver;

@@ -9,6 +9,7 @@
 #include "files/file_transfer.h"
 #include "files/socket_pacer.h"
 #include "platform/known_folders.h"
+#include "relay/web_socket.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -16,7 +17,6 @@
 #include <QSslError>
 #include <QTimeZone>
 #include <QUrl>
-#include <QWebSocket>
 
 #include <algorithm>
 #include <array>
@@ -61,7 +61,7 @@ RelayClient::~RelayClient()
     // Sockets and the transfer engine are children; detach and delete them
     // while this object is still whole, so none of their signals reaches it.
     _disposed = true;
-    for (QWebSocket* socket : {_opening, _channel}) {
+    for (WebSocket* socket : {_opening, _channel}) {
         if (socket) {
             QObject::disconnect(socket, nullptr, this, nullptr);
             delete socket;
@@ -96,7 +96,7 @@ FileTransferManager& RelayClient::files()
             },
             [this](const QByteArray& bytes) {
                 if (_sessionDeviceId && _channel)
-                    _channel->sendBinaryMessage(bytes);
+                    _channel->sendBinary(bytes);
             },
             [] { return defaultDownloadDir(); }, _clock, this);
         // Listings ("fs-list") and this connection's requests share one
@@ -167,20 +167,19 @@ void RelayClient::_open(std::function<void()> done)
     // authorities; sslErrors is never answered with ignoreSslErrors, so a
     // certificate that is not trusted fails the open, and the technician is
     // told that it was the certificate (the library's own text follows).
-    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxSkippedBytes));
-    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxSkippedBytes));
+    auto* socket = new WebSocket(this);
+    socket->setMaxIncomingMessageBytes(kMaxSkippedBytes);
     _opening = socket;
     auto certificateProblem = std::make_shared<QString>();
-    QObject::connect(socket, &QWebSocket::sslErrors, this, [certificateProblem](const QList<QSslError>& errors) {
+    QObject::connect(socket, &WebSocket::sslErrors, this, [certificateProblem](const QList<QSslError>& errors) {
         if (!errors.isEmpty() && certificateProblem->isEmpty())
             *certificateProblem = errors.first().errorString();
     });
-    QObject::connect(socket, &QWebSocket::connected, this, [this, socket] {
+    QObject::connect(socket, &WebSocket::connected, this, [this, socket] {
         if (socket == _opening)
             _onOpened();
     });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+    QObject::connect(socket, &WebSocket::errorOccurred, this,
                      [this, socket, certificateProblem] {
         if (socket != _opening)
             return;
@@ -189,7 +188,7 @@ void RelayClient::_open(std::function<void()> done)
         else
             _onOpenFailed(socket->errorString());
     });
-    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+    QObject::connect(socket, &WebSocket::disconnected, this, [this, socket] {
         if (socket == _opening)
             _onOpenFailed(socket->errorString().isEmpty() ? QStringLiteral("server je zatvorio vezu")
                                                           : socket->errorString());
@@ -204,7 +203,7 @@ void RelayClient::_open(std::function<void()> done)
 void RelayClient::_onOpened()
 {
     _openTimer.stop();
-    QWebSocket* socket = _opening;
+    WebSocket* socket = _opening;
     _opening = nullptr;
     QObject::disconnect(socket, nullptr, this, nullptr);
 
@@ -213,24 +212,24 @@ void RelayClient::_onOpened()
     // one failed attempt even when the library reports both an error and the
     // close.
     _channel = socket;
-    QObject::connect(socket, &QWebSocket::textMessageReceived, this, &RelayClient::_onText);
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, &RelayClient::_onBinary);
+    QObject::connect(socket, &WebSocket::textReceived, this, &RelayClient::_onText);
+    QObject::connect(socket, &WebSocket::binaryReceived, this, &RelayClient::_onBinary);
     // The loss comes after the messages that arrived before it, some of
     // which may still be being read.
-    auto loseAfterReading = [this, guard = QPointer<QWebSocket>(socket)](std::optional<QString> text) {
+    auto loseAfterReading = [this, guard = QPointer<WebSocket>(socket)](std::optional<QString> text) {
         _reader.after([this, guard, text = std::move(text)] {
             if (guard && guard == _channel)
                 _onLost(text);
         });
     };
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+    QObject::connect(socket, &WebSocket::errorOccurred, this,
                      [socket, loseAfterReading](QAbstractSocket::SocketError e) {
                          // A peer that drops the connection ends the stream; that is no error.
                          if (e == QAbstractSocket::RemoteHostClosedError)
                              return;
                          loseAfterReading(QStringLiteral("Veza: ") + _short(socket->errorString()));
                      });
-    QObject::connect(socket, &QWebSocket::disconnected, this, [loseAfterReading] { loseAfterReading(std::nullopt); });
+    QObject::connect(socket, &WebSocket::disconnected, this, [loseAfterReading] { loseAfterReading(std::nullopt); });
 
     _send(Json{{"type", "auth"}, {"user", wire::fromQString(_user)}, {"password", wire::fromQString(_password)}});
     _finishOpening();
@@ -239,7 +238,7 @@ void RelayClient::_onOpened()
 void RelayClient::_onOpenFailed(const QString& error)
 {
     _openTimer.stop();
-    if (QWebSocket* socket = std::exchange(_opening, nullptr)) {
+    if (WebSocket* socket = std::exchange(_opening, nullptr)) {
         QObject::disconnect(socket, nullptr, this, nullptr);
         socket->abort();
         socket->deleteLater();
@@ -257,7 +256,7 @@ void RelayClient::_finishOpening()
 void RelayClient::_onLost(std::optional<QString> text)
 {
     _reader.drop();
-    if (QWebSocket* socket = std::exchange(_channel, nullptr)) {
+    if (WebSocket* socket = std::exchange(_channel, nullptr)) {
         QObject::disconnect(socket, nullptr, this, nullptr);
         _retire(socket);
     }
@@ -270,28 +269,28 @@ void RelayClient::_close()
     _reader.drop();
     // An unfinished open is abandoned; whoever waits for it is released.
     _openTimer.stop();
-    if (QWebSocket* socket = std::exchange(_opening, nullptr)) {
+    if (WebSocket* socket = std::exchange(_opening, nullptr)) {
         QObject::disconnect(socket, nullptr, this, nullptr);
         socket->abort();
         socket->deleteLater();
         _finishOpening();
     }
     // The listener goes first, so a socket closed from this side never fails.
-    if (QWebSocket* socket = std::exchange(_channel, nullptr)) {
+    if (WebSocket* socket = std::exchange(_channel, nullptr)) {
         QObject::disconnect(socket, nullptr, this, nullptr);
         _retire(socket);
     }
 }
 
-void RelayClient::_retire(QWebSocket* socket)
+void RelayClient::_retire(WebSocket* socket)
 {
     if (socket->state() == QAbstractSocket::UnconnectedState) {
         socket->deleteLater();
         return;
     }
     // Let the close handshake finish in the background, within a grace period.
-    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    _clock.schedule(kCloseGrace, false, [guard = QPointer<QWebSocket>(socket)] {
+    QObject::connect(socket, &WebSocket::disconnected, socket, &QObject::deleteLater);
+    _clock.schedule(kCloseGrace, false, [guard = QPointer<WebSocket>(socket)] {
         if (guard)
             guard->abort();
     });
@@ -353,7 +352,7 @@ void RelayClient::dispose()
 
 // ---- incoming messages ------------------------------------------------------------
 
-void RelayClient::_onText(const QString& text) { _reader.text(text); }
+void RelayClient::_onText(const QByteArray& utf8) { _reader.text(utf8); }
 
 void RelayClient::_onBinary(const QByteArray& data) { _reader.binary(data); }
 
@@ -490,7 +489,7 @@ void RelayClient::_readLatest(const Json* latest, const Json* downloadsPath)
 void RelayClient::_send(const Json& object)
 {
     if (_channel)
-        _channel->sendTextMessage(QString::fromUtf8(wire::encodeBytes(object)));
+        _channel->sendText(wire::encodeBytes(object));
 }
 
 // ---- helpers --------------------------------------------------------------------------

@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-class QWebSocket;
+class WebSocket;
 class SocketPacer;
 
 // Downloads folder (else Documents) + "Remote Kalmeno"; named, not created.
@@ -109,7 +109,7 @@ public:
     // One incoming message as the socket delivers it: every message from the
     // relay goes through these two (the fuzz harness drives them directly).
     // A large text is read off the UI thread, and what follows it waits.
-    void _onText(const QString& text);
+    void _onText(const QByteArray& utf8);
     void _onBinary(const QByteArray& data);
     // Whether received messages still wait for a reading to finish.
     bool _reading() const { return _reader.busy(); }
@@ -144,7 +144,7 @@ private:
     void _finishOpening();
     void _onLost(std::optional<QString> text);
     void _close();
-    void _retire(QWebSocket* socket);
+    void _retire(WebSocket* socket);
     void _fail(std::optional<QString> text);
     void _set(RelayState s);
     void _onMessage(MessageReader::Message& message);
@@ -189,8 +189,8 @@ private:
     Timer _retryTimer;
     qint64 _reqSeq = 0;
     std::map<qint64, std::unique_ptr<Pending>> _pending;
-    QWebSocket* _channel = nullptr;  // open and authenticated or waiting for "authed"
-    QWebSocket* _opening = nullptr;  // handshake in progress
+    WebSocket* _channel = nullptr;  // open and authenticated or waiting for "authed"
+    WebSocket* _opening = nullptr;  // handshake in progress
     Timer _openTimer;
     std::function<void()> _openDone;
     bool _disposed = false;

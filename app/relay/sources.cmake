@@ -16,6 +16,10 @@ remote_app_sources(relay
     settings.h
     settings_store.cpp
     settings_store.h
+    web_socket.cpp
+    web_socket.h
     wire_json.cpp
     wire_json.h
+    ws_frames.cpp
+    ws_frames.h
 )

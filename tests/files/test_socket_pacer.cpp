@@ -3,6 +3,7 @@
 // waiting upload, also while small messages keep being written.
 #include "platform/socket_queue.h"
 #include "files/socket_pacer.h"
+#include "relay/web_socket.h"
 
 #include <QAbstractSocket>
 #include <QCryptographicHash>
@@ -18,17 +19,12 @@
 
 namespace {
 
-QAbstractSocket* tcpOf(QWebSocket& ws)
-{
-    return ws.findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
 // A peer that reads everything it is sent and drops it.
 struct ReadingPeer {
     QWebSocketServer server{QStringLiteral("peer"), QWebSocketServer::NonSecureMode};
     qint64 received = 0;
 
-    bool connect(QWebSocket& client)
+    bool connect(WebSocket& client)
     {
         if (!server.listen(QHostAddress::LocalHost))
             return false;
@@ -50,7 +46,7 @@ struct StuckPeer {
     QTcpServer server;
     QTcpSocket* socket = nullptr;
 
-    bool connect(QWebSocket& client)
+    bool connect(WebSocket& client)
     {
         if (!server.listen(QHostAddress::LocalHost))
             return false;
@@ -87,14 +83,14 @@ class SocketPacerTest : public QObject {
 private slots:
     void countsQtsBufferAndTheKernelsQueue()
     {
-        QWebSocket client;
+        WebSocket client;
         StuckPeer peer;
         QVERIFY(peer.connect(client));
         SocketPacer pacer([&] { return &client; });
         QCOMPARE(pacer.queuedBytes(), 0);
 
         const qint64 sent = 4 * 1024 * 1024;
-        client.sendBinaryMessage(QByteArray(sent, 'x'));
+        client.sendBinary(QByteArray(sent, 'x'));
         QVERIFY(pacer.queuedBytes() >= sent);  // all still in Qt's buffer
         // Let Qt hand what the kernel takes to the kernel.
         qint64 before = -1;
@@ -103,7 +99,7 @@ private slots:
             return std::exchange(before, now) == now && now < sent;
         }, 10'000));
 #ifdef Q_OS_LINUX
-        const qint64 inKernel = socketQueue::unsentBytes(tcpOf(client)->socketDescriptor());
+        const qint64 inKernel = socketQueue::unsentBytes(client.tcp()->socketDescriptor());
         QVERIFY2(inKernel > 0, "the peer reads nothing, so the kernel must hold unsent bytes");
         QCOMPARE(pacer.queuedBytes(), client.bytesToWrite() + inKernel);
         // Only what the peer's small receive buffer took has left.
@@ -116,7 +112,7 @@ private slots:
     // the link's rate, and with it the uploads' budget, follows from it.
     void countsWhatHasLeft()
     {
-        QWebSocket client;
+        WebSocket client;
         ReadingPeer peer;
         QVERIFY(peer.connect(client));
         SocketPacer pacer([&] { return &client; });
@@ -125,7 +121,7 @@ private slots:
         const int messages = 8;
         int sent = 0;
         std::function<void()> sendNext = [&] {
-            client.sendBinaryMessage(message);
+            client.sendBinary(message);
             if (++sent < messages)
                 pacer.whenDrained(sendNext);
         };
@@ -138,11 +134,11 @@ private slots:
 
     void wakesOnceWhatWasQueuedHasLeft()
     {
-        QWebSocket client;
+        WebSocket client;
         ReadingPeer peer;
         QVERIFY(peer.connect(client));
         SocketPacer pacer([&] { return &client; });
-        client.sendBinaryMessage(QByteArray(1024 * 1024, 'x'));
+        client.sendBinary(QByteArray(1024 * 1024, 'x'));
         int wakes = 0;
         pacer.whenDrained([&] { ++wakes; });
         QVERIFY(QTest::qWaitFor([&] { return wakes > 0; }, 10'000));
@@ -155,7 +151,7 @@ private slots:
     {
         // Mouse moves write to the socket all the time during an upload; each
         // write must not put off the look at the kernel's queue.
-        QWebSocket client;
+        WebSocket client;
         ReadingPeer peer;
         QVERIFY(peer.connect(client));
         SocketPacer pacer([&] { return &client; });
@@ -164,7 +160,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         while (!woken && t.elapsed() < 2'000) {
-            client.sendTextMessage(QStringLiteral("{\"type\":\"input\"}"));
+            client.sendText(QByteArrayLiteral("{\"type\":\"input\"}"));
             QCoreApplication::processEvents();
         }
         QVERIFY(woken);
@@ -175,13 +171,21 @@ private slots:
     // every millisecond, and wakes nobody.
     void aStalledKernelQueueIsLookedAtLessOften()
     {
-        QWebSocket client;
+        WebSocket client;
         StuckPeer peer;
         QVERIFY(peer.connect(client));
         SocketPacer pacer([&] { return &client; });
-        client.sendBinaryMessage(QByteArray(64 * 1024, 'x'));
+        client.sendBinary(QByteArray(64 * 1024, 'x'));
         QVERIFY(QTest::qWaitFor([&] { return client.bytesToWrite() == 0; }, 10'000));
 #ifdef Q_OS_LINUX
+        // Stalled: the kernel's queue no longer moves (the peer's side takes
+        // what its buffer holds a moment after the last write).
+        qint64 before = -1;
+        QVERIFY(QTest::qWaitFor([&] {
+            QTest::qWait(100);
+            const qint64 now = pacer.queuedBytes();
+            return std::exchange(before, now) == now;
+        }, 10'000));
         QVERIFY(pacer.queuedBytes() > 0);
         bool woken = false;
         pacer.whenDrained([&] { woken = true; });

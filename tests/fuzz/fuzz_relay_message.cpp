@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         RelayClient client(clock);
         QObject context;
-        client._onText(QStringLiteral(R"({"type":"authed","serverTime":"2025-03-10T11:00:00Z"})"));
+        client._onText(QByteArrayLiteral(R"({"type":"authed","serverTime":"2025-03-10T11:00:00Z"})"));
         client.fetchSessions(std::nullopt, std::nullopt, std::nullopt, &context,
                              [](Result<std::vector<SessionRecord>>) {});
         client.fetchEvents(50, std::nullopt, &context, [](Result<std::vector<RelayEvent>>) {});
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (line.startsWith('B'))
                 client._onBinary(line.mid(1));
             else
-                client._onText(QString::fromUtf8(line));
+                client._onText(line);
         }
         QCoreApplication::processEvents();
         // Whatever the server said, the connection stays consistent.

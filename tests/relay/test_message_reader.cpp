@@ -8,7 +8,7 @@
 namespace {
 
 // A device list long enough to be read off the UI thread.
-QString largeList(int devices, const char* badId = nullptr)
+QByteArray largeList(int devices, const char* badId = nullptr)
 {
     Json agents = Json::array();
     for (int i = 0; i < devices; ++i)
@@ -17,10 +17,10 @@ QString largeList(int devices, const char* badId = nullptr)
                               {"lastSeen", "2026-12-15T10:00:00.000Z"}});
     if (badId)
         agents.push_back(Json{{"id", 7}, {"name", badId}});
-    return QString::fromStdString(wire::encode(Json{{"type", "list"}, {"agents", agents}}));
+    return wire::encodeBytes(Json{{"type", "list"}, {"agents", agents}});
 }
 
-QString small(const char* type) { return QString::fromStdString(wire::encode(Json{{"type", type}})); }
+QByteArray small(const char* type) { return wire::encodeBytes(Json{{"type", type}}); }
 
 // What the handler saw, one word per message.
 struct Log {
@@ -64,12 +64,12 @@ private slots:
     void whatFollowsALargeTextWaitsForIt()
     {
         Log log;
-        const QString list = largeList(3000);
+        const QByteArray list = largeList(3000);
         QVERIFY(list.size() >= MessageReader::kReadAsideFrom);
         log.reader.text(list);
         log.reader.binary("frame");
         log.reader.text(small("connected"));
-        log.reader.text(QStringLiteral("{not json"));
+        log.reader.text("{not json");
         log.reader.text(largeList(3000, "bad record"));
         log.reader.binary("chunk");
         log.after("end");
@@ -127,8 +127,8 @@ private slots:
     {
         Log log;
         log.reader.setLimit(200 * 1024);
-        const QString big = QString::fromStdString(
-            wire::encode(Json{{"reqId", 7}, {"type", "sessions"}, {"sessions", std::string(300 * 1024, 'x')}}));
+        const QByteArray big =
+            wire::encodeBytes(Json{{"reqId", 7}, {"type", "sessions"}, {"sessions", std::string(300 * 1024, 'x')}});
         log.reader.text(largeList(2000));  // read aside, under the limit
         log.reader.text(big);
         log.reader.binary(QByteArray(300 * 1024, 'j'));
@@ -141,7 +141,7 @@ private slots:
         log.seen.clear();
         const QString letters(70'000, QChar(u'ž'));
         log.reader.setLimit(130'000);
-        log.reader.text(QStringLiteral("{\"type\":\"error\",\"message\":\"") + letters + QStringLiteral("\"}"));
+        log.reader.text(QStringLiteral("{\"type\":\"error\",\"message\":\"%1\"}").arg(letters).toUtf8());
         log.reader.text(small("connected"));
         QTRY_COMPARE(log.seen, (QStringList{"oversize:-", "connected"}));
     }
@@ -175,19 +175,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(qint64, expected);
-        const auto n = MessageReader::topLevelInteger(text, u"reqId");
+        const auto n = MessageReader::topLevelInteger(text.toUtf8(), "reqId");
         QCOMPARE(n.value_or(-1), expected);
-    }
-
-    void utf8SizeCountsBytes()
-    {
-        QCOMPARE(MessageReader::utf8Size(u"abc"), 3);
-        QCOMPARE(MessageReader::utf8Size(u"čž"), 4);
-        QCOMPARE(MessageReader::utf8Size(u"حاسوب"), 10);
-        QCOMPARE(MessageReader::utf8Size(u"€"), 3);
-        QCOMPARE(MessageReader::utf8Size(QString::fromUtf8("😀a")), 5);
-        const QString mixed = QString::fromUtf8("Računar 😀 حاسوب € x");
-        QCOMPARE(MessageReader::utf8Size(mixed), mixed.toUtf8().size());
     }
 };
 

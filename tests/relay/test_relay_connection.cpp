@@ -5,10 +5,10 @@
 // manual clock, and the cases follow the connection's life in order.
 #include "fake_relay.h"
 #include "files/file_transfer.h"
+#include "relay/web_socket.h"
 #include "relay_fixture.h"
 
 #include <QTcpServer>
-#include <QWebSocket>
 #include <QtTest>
 
 namespace {
@@ -592,12 +592,12 @@ private slots:
         QFETCH(bool, withReason);
         RelayFixture f;
         QVERIFY(f.login());
-        QWebSocket* live = nullptr;
-        for (QWebSocket* socket : f.client.findChildren<QWebSocket*>())
+        WebSocket* live = nullptr;
+        for (WebSocket* socket : f.client.findChildren<WebSocket*>())
             if (socket->state() == QAbstractSocket::ConnectedState)
                 live = socket;
         QVERIFY(live);
-        emit live->error(QAbstractSocket::SocketError(socketError));
+        emit live->errorOccurred(QAbstractSocket::SocketError(socketError));
         if (withReason) {
             QCOMPARE(f.client.state(), RelayState::error);
             QVERIFY2(f.client.lastErrorText().startsWith(QStringLiteral("Veza: ")), qPrintable(f.client.lastErrorText()));

@@ -5,9 +5,9 @@
 // no request, and keeps its device list between connections. Run under
 // scripts/test --sanitize, LeakSanitizer also checks that nothing leaks.
 #include "relay/relay_client.h"
+#include "relay/web_socket.h"
 #include "relay_sim.h"
 
-#include <QWebSocket>
 #include <QtTest>
 
 namespace {
@@ -76,7 +76,7 @@ private slots:
         // The retired sockets are gone once their close finished (the grace
         // period is on the manual clock): one live socket remains.
         clock.advance(Millis(10'000));
-        QTRY_COMPARE(client.findChildren<QWebSocket*>().size(), qsizetype(1));
+        QTRY_COMPARE(client.findChildren<WebSocket*>().size(), qsizetype(1));
         QCOMPARE(sim.connectionCount(), 1);
         QCOMPARE(client.state(), RelayState::authed);
         QCOMPARE(idsOf(client.devices()), devices);

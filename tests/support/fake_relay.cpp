@@ -13,8 +13,7 @@ FakeRelay::FakeRelay(QObject* parent)
         while (QWebSocket* socket = _server->nextPendingConnection()) {
             socket->setParent(this);
             // Each message in one frame, as the relay sends it (the library
-            // would cut a long text every 512 KiB, inside a letter at times,
-            // which the console's library refuses: close code 1007).
+            // would cut a long text every 512 KiB).
             socket->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
             ++_connections;
             _client = socket;

@@ -216,7 +216,7 @@ public:
     explicit RelayFeed(QObject* parent) : QObject(parent), _relay(new RelayClient(Clock::system(), this)) {}
     RelayClient* relay() const { return _relay; }
     // One text message from the server, through the connection's real dispatch.
-    Q_INVOKABLE void receive(const QString& text) { _relay->_onText(text); }
+    Q_INVOKABLE void receive(const QString& text) { _relay->_onText(text.toUtf8()); }
 
 private:
     RelayClient* _relay;

@@ -148,9 +148,8 @@ void RelaySim::_onNewConnection()
     while (QWebSocket* ws = _server->nextPendingConnection()) {
         ws->setMaxAllowedIncomingMessageSize(kMaxIncomingMessage);
         ws->setMaxAllowedIncomingFrameSize(kMaxIncomingMessage);
-        // Each message in one frame, as the relay sends it: the library would
-        // cut a long text every 512 KiB, inside a letter at times, and the
-        // console's library refuses such a fragment (close code 1007).
+        // Each message in one frame, as the relay sends it (the library
+        // would cut a long text every 512 KiB).
         ws->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
         auto conn = std::make_unique<Conn>();
         conn->ws = ws;
