@@ -57,8 +57,14 @@ void WebSocket::open(const QUrl& url)
         _tcp = new QTcpSocket(this);
         QObject::connect(_tcp, &QAbstractSocket::connected, this, &WebSocket::_sendHandshake);
     }
-    // Latency over throughput: input events and small replies go at once.
-    _tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Set once the connection exists (before, the socket has no descriptor
+    // to set them on): small messages (input, acknowledgements) go at once
+    // instead of waiting for the peer's acknowledgement of the last one,
+    // and a peer that vanished is noticed by the system in the end.
+    QObject::connect(_tcp, &QAbstractSocket::connected, this, [this] {
+        _tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        _tcp->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    });
     QObject::connect(_tcp, &QIODevice::readyRead, this, &WebSocket::_onReadyRead);
     QObject::connect(_tcp, &QIODevice::bytesWritten, this, &WebSocket::bytesWritten);
     QObject::connect(_tcp, &QAbstractSocket::disconnected, this, &WebSocket::_onTcpDisconnected);

@@ -105,6 +105,10 @@ private slots:
         QTRY_VERIFY(server.peer);
         QCOMPARE(server.peer->requestUrl().path(), QStringLiteral("/ws"));
         QCOMPARE(server.peer->requestUrl().query(), QStringLiteral("x=1"));
+        // Small messages go at once (no waiting for the last one's
+        // acknowledgement: an upload crawled at 3 MiB/s without it).
+        QCOMPARE(client.socket.tcp()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+        QCOMPARE(client.socket.tcp()->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
 
         client.socket.sendText(QStringLiteral("{\"ime\":\"Đorđe\"}").toUtf8());
         client.socket.sendBinary(QByteArray(100'000, 'b'));
