@@ -147,6 +147,7 @@ void DeviceRows::_takeOrder(const DeviceOrder& made)
         _order.push_back(e);
     }
     _retiredTexts = std::exchange(_texts, made.texts);  // shared, not copied
+    _textsInOrder = true;
     _deadText = 0;
     if (from != quint32(_texts.size()))
         _compactTexts();  // not the texts of these facts (never expected): made here
@@ -188,6 +189,7 @@ void DeviceRows::_compactTexts()
     _texts.reserve(size);
     for (Entry& e : _order)
         e = _entry(e.f);
+    _textsInOrder = true;
 }
 
 bool DeviceRows::update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
@@ -313,6 +315,30 @@ void DeviceRows::_rebuildRows(bool narrowing, bool inOrder)
         for (const Row& r : _rows) {
             if (r.device && _shown(*r.device))
                 add(r.device, r.group, r.device->device.online);
+        }
+    } else if (_textsInOrder && !_query.isEmpty() && !_query.contains(u'\n')) {
+        // One scan over all search texts, which lie in the order of the
+        // devices: each hit is within one device's text (every text ends in
+        // a line break, the query holds none), and the scan goes on at the
+        // next device's.
+        next.reserve(_order.size() / 4 + 16);
+        const QStringView texts(_texts);
+        const bool wantOnline = _filter == DeviceFilter::online;
+        std::size_t k = 0;
+        for (qsizetype at = texts.indexOf(_query); at >= 0;) {
+            while (k < _order.size() && qsizetype(_order[k].from) + _order[k].len <= at)
+                ++k;
+            if (k == _order.size())
+                break;
+            const Entry& e = _order[k];
+            if (qsizetype(e.from) > at) {  // between texts (never expected)
+                at = texts.indexOf(_query, e.from);
+                continue;
+            }
+            ++k;
+            if (_filter == DeviceFilter::all || e.online == wantOnline)
+                add(e.f, e.group, e.online);
+            at = texts.indexOf(_query, qsizetype(e.from) + e.len);
         }
     } else {
         next.reserve(_order.size() + 16);
@@ -518,6 +544,7 @@ void DeviceRows::_merge(const Change& c)
     // new note, last seen), else it moves only as far as it must.
     auto entryBefore = [](const Entry& e, const DeviceFacts* f) { return sortsBefore(e.f, f); };
     auto beforeEntry = [](const DeviceFacts* f, const Entry& e) { return sortsBefore(f, e.f); };
+    _textsInOrder = false;  // a new text goes at the end, an old one stays where it was
     if (c.before) {
         const auto from = std::lower_bound(_order.begin(), _order.end(), c.before, entryBefore);
         _deadText += from->len;

@@ -165,6 +165,8 @@ private:
     std::vector<Entry> _order;  // all devices, sorted as the rows
     QString _texts;             // the entries' search texts
     qsizetype _deadText = 0;    // characters of `_texts` no entry uses
+    // Whether the texts lie in the order of `_order`, one after the other.
+    bool _textsInOrder = false;
     std::vector<Row> _rows;
     std::vector<Row> _spareRows;  // the buffer the next rows are made in
     DeviceGroups _groups;
