@@ -20,6 +20,23 @@ namespace stable_rows {
 // Positions (into `values`) of one longest strictly increasing subsequence.
 std::vector<bool> longestIncreasing(const std::vector<int>& values);
 
+// Calls `run(first, last)` for each run of positions in [0, count) for which
+// `changed(j)` holds; `changed` is asked once per position, in order.
+template <typename Changed, typename Run>
+void changedRuns(int count, Changed changed, Run run)
+{
+    int runStart = -1;
+    for (int j = 0; j <= count; ++j) {
+        const bool c = j < count && changed(j);
+        if (c && runStart < 0)
+            runStart = j;
+        if (!c && runStart >= 0) {
+            run(runStart, j - 1);
+            runStart = -1;
+        }
+    }
+}
+
 }  // namespace stable_rows
 
 class StableRowsModel : public QAbstractListModel {
@@ -164,21 +181,19 @@ private:
     template <typename Row, typename Same, typename IsKept>
     void _settle(std::vector<Row>& rows, std::vector<Row>&& next, Same same, IsKept isKept)
     {
-        const int newCount = int(next.size());
-        int runStart = -1;
-        for (int j = 0; j <= newCount; ++j) {
-            const bool keep = j < newCount && isKept(j);
-            const bool changed = keep && !same(rows[std::size_t(j)], next[std::size_t(j)]);
-            if (keep)
+        stable_rows::changedRuns(
+            int(next.size()),
+            [&](int j) {
+                if (!isKept(j))
+                    return false;
+                const bool changed = !same(rows[std::size_t(j)], next[std::size_t(j)]);
                 rows[std::size_t(j)] = std::move(next[std::size_t(j)]);
-            if (changed && runStart < 0)
-                runStart = j;
-            if (!changed && runStart >= 0) {
-                rowsChanged(runStart, j - 1);
+                return changed;
+            },
+            [&](int first, int last) {
+                rowsChanged(first, last);
                 ++_lastEdits.changed;
-                runStart = -1;
-            }
-        }
+            });
     }
 };
 
