@@ -7,7 +7,11 @@
 
 namespace {
 
-int compareGroups(const DeviceGroupKey& a, const DeviceGroupKey& b) { return compareDeviceGroups(a, b); }
+// Most calls compare a group with itself: no call for those.
+int compareGroups(const DeviceGroupKey& a, const DeviceGroupKey& b)
+{
+    return &a == &b ? 0 : compareDeviceGroups(a, b);
+}
 
 bool sortsBefore(const DeviceFacts* a, const DeviceFacts* b) { return deviceSortsBefore(*a, *b); }
 
