@@ -133,7 +133,8 @@ void DeviceRows::_indexFacts(const std::vector<std::size_t>& fresh, bool whole)
             _byPos.push_back(entryAt(k));
     }
     for (const std::size_t k : fresh) {
-        _byPos[k] = entryAt(k);
+        if (!whole)
+            _byPos[k] = entryAt(k);
         _byPos[k].fresh = true;
     }
     _freshPos = fresh;
@@ -240,8 +241,9 @@ bool DeviceRows::_update(const std::vector<Device>& devices, const QString& sear
     // A few devices changed: each goes to its new place on its own, so that
     // the cost follows the change and not the size of the fleet.
     const std::size_t mergeLimit = std::max<std::size_t>(kMaxEdits, _facts.size() / 50);
-    if (_built && inputSame && _uniqueIds && made) {
-        // The connection's order as it is, the rows brought to it in one walk.
+    if (_built && inputSame && _uniqueIds && made && !_rows.empty()) {
+        // The connection's order as it is, the rows brought to it in one walk
+        // (with no rows yet: all of them in one insert, below).
         _merged = true;
         _takeOrder(*made);
         _applyChanges(changes);
