@@ -238,8 +238,6 @@ bool DeviceRows::_update(const std::vector<Device>& devices, const QString& sear
         return false;
     }
 
-    // A few devices changed: each goes to its new place on its own, so that
-    // the cost follows the change and not the size of the fleet.
     const std::size_t mergeLimit = std::max<std::size_t>(kMaxEdits, _facts.size() / 50);
     if (_built && inputSame && _uniqueIds && made && !_rows.empty()) {
         // The connection's order as it is, the rows brought to it in one walk
@@ -248,6 +246,8 @@ bool DeviceRows::_update(const std::vector<Device>& devices, const QString& sear
         _takeOrder(*made);
         _applyChanges(changes);
     } else if (_built && inputSame && _uniqueIds && changes.size() <= mergeLimit) {
+        // A list without an order in which a few devices changed: each goes
+        // to its new place on its own, so that the cost follows the change.
         _merged = true;
         for (const Change& c : changes)
             _merge(c);
