@@ -159,18 +159,16 @@ shared_rows::Plan shared_rows::makePlan(const std::vector<Row>& base, const std:
     };
     // Data changes of the rows that stay, in runs; `from(j)` is the old row now at j.
     auto changes = [&](const std::vector<int>& from) {
-        int runStart = -1;
-        for (int j = 0; j <= newCount; ++j) {
-            const int i = j < newCount ? from[std::size_t(j)] : -1;
-            const bool changed = i >= 0 && !same(base[std::size_t(i)], next[std::size_t(j)]);
-            if (changed && runStart < 0)
-                runStart = j;
-            if (!changed && runStart >= 0) {
-                plan.edits.push_back({Edit::change, runStart, j - 1});
+        stable_rows::changedRuns(
+            newCount,
+            [&](int j) {
+                const int i = from[std::size_t(j)];
+                return i >= 0 && !same(base[std::size_t(i)], next[std::size_t(j)]);
+            },
+            [&](int first, int last) {
+                plan.edits.push_back({Edit::change, first, last});
                 ++plan.counts.changed;
-                runStart = -1;
-            }
-        }
+            });
     };
 
     // The common refresh: the same keys in the same order.

@@ -9,8 +9,12 @@ std::vector<bool> longestIncreasing(const std::vector<int>& values)
     std::vector<int> tails;
     std::vector<int> link(values.size(), -1);
     for (int i = 0; i < int(values.size()); ++i) {
-        const auto it = std::lower_bound(tails.begin(), tails.end(), values[std::size_t(i)],
-                                         [&](int pos, int v) { return values[std::size_t(pos)] < v; });
+        // Mostly increasing values (a few rows moved) extend the longest run:
+        // no search for them.
+        const bool extends = !tails.empty() && values[std::size_t(tails.back())] < values[std::size_t(i)];
+        const auto it = extends ? tails.end()
+                                : std::lower_bound(tails.begin(), tails.end(), values[std::size_t(i)],
+                                                   [&](int pos, int v) { return values[std::size_t(pos)] < v; });
         if (it != tails.begin())
             link[std::size_t(i)] = *(it - 1);
         if (it == tails.end())

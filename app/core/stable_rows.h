@@ -20,6 +20,23 @@ namespace stable_rows {
 // Positions (into `values`) of one longest strictly increasing subsequence.
 std::vector<bool> longestIncreasing(const std::vector<int>& values);
 
+// Calls `run(first, last)` for each run of positions in [0, count) for which
+// `changed(j)` holds; `changed` is asked once per position, in order.
+template <typename Changed, typename Run>
+void changedRuns(int count, Changed changed, Run run)
+{
+    int runStart = -1;
+    for (int j = 0; j <= count; ++j) {
+        const bool c = j < count && changed(j);
+        if (c && runStart < 0)
+            runStart = j;
+        if (!c && runStart >= 0) {
+            run(runStart, j - 1);
+            runStart = -1;
+        }
+    }
+}
+
 }  // namespace stable_rows
 
 class StableRowsModel : public QAbstractListModel {
@@ -57,12 +74,13 @@ protected:
     template <typename Row, typename KeyOf, typename Same, typename Identical>
     void replaceRows(std::vector<Row>& rows, std::vector<Row>&& next, KeyOf keyOf, Same same, Identical identical);
 
-    // Turns `rows` into `next` when no row changes place: the rows that stay
-    // keep their order. `to[i]` is where old row i is in `next` (-1: it
-    // goes); increasing. Found by the caller with one walk over both lists
-    // (no keys hashed); the rows of `next` that no old row maps to are new.
+    // Turns `rows` into `next` given where each old row goes: `to[i]` is old
+    // row i's place in `next` (-1: it goes; each place at most once), found
+    // by the caller (no keys hashed). Rows of `next` that no old row maps to
+    // are new; old rows out of order move. The cost follows the rows and the
+    // distances moved, never rows times moves.
     template <typename Row, typename Same>
-    void replaceInOrder(std::vector<Row>& rows, std::vector<Row>&& next, const std::vector<int>& to, Same same);
+    void replaceMapped(std::vector<Row>& rows, std::vector<Row>&& next, const std::vector<int>& to, Same same);
 
     // Writes `next` over `rows` in place (see _overwrite).
     template <typename Row>
@@ -163,49 +181,107 @@ private:
     template <typename Row, typename Same, typename IsKept>
     void _settle(std::vector<Row>& rows, std::vector<Row>&& next, Same same, IsKept isKept)
     {
-        const int newCount = int(next.size());
-        int runStart = -1;
-        for (int j = 0; j <= newCount; ++j) {
-            const bool keep = j < newCount && isKept(j);
-            const bool changed = keep && !same(rows[std::size_t(j)], next[std::size_t(j)]);
-            if (keep)
+        stable_rows::changedRuns(
+            int(next.size()),
+            [&](int j) {
+                if (!isKept(j))
+                    return false;
+                const bool changed = !same(rows[std::size_t(j)], next[std::size_t(j)]);
                 rows[std::size_t(j)] = std::move(next[std::size_t(j)]);
-            if (changed && runStart < 0)
-                runStart = j;
-            if (!changed && runStart >= 0) {
-                rowsChanged(runStart, j - 1);
+                return changed;
+            },
+            [&](int first, int last) {
+                rowsChanged(first, last);
                 ++_lastEdits.changed;
-                runStart = -1;
-            }
-        }
+            });
     }
 };
 
 template <typename Row, typename Same>
-void StableRowsModel::replaceInOrder(std::vector<Row>& rows, std::vector<Row>&& next, const std::vector<int>& to,
-                                     Same same)
+void StableRowsModel::replaceMapped(std::vector<Row>& rows, std::vector<Row>&& next, const std::vector<int>& to,
+                                    Same same)
 {
     _lastEdits = {};
     const int oldCount = int(rows.size());
     const int newCount = int(next.size());
+    // Which targets are old rows, and the targets of the old rows that stay.
     std::vector<bool> kept(std::size_t(newCount), false);
-    int runs = 0;
+    std::vector<int> survivors;
+    survivors.reserve(std::size_t(oldCount));
+    int removeRuns = 0;
+    bool increasing = true;
     for (int i = 0; i < oldCount; ++i) {
         const int j = to[std::size_t(i)];
-        if (j >= 0)
-            kept[std::size_t(j)] = true;
-        else if (i == 0 || to[std::size_t(i - 1)] >= 0)
-            ++runs;
+        if (j < 0) {
+            if (i == 0 || to[std::size_t(i - 1)] >= 0)
+                ++removeRuns;
+            continue;
+        }
+        increasing = increasing && (survivors.empty() || survivors.back() < j);
+        kept[std::size_t(j)] = true;
+        survivors.push_back(j);
     }
+    // Survivors on the longest increasing run of targets stay; the rest move.
+    std::vector<bool> stays;
+    int moves = 0;
+    if (!increasing) {
+        stays = stable_rows::longestIncreasing(survivors);
+        moves = int(std::count(stays.begin(), stays.end(), false));
+    }
+    int insertRuns = 0;
     for (int j = 0; j < newCount; ++j) {
         if (!kept[std::size_t(j)] && (j == 0 || kept[std::size_t(j - 1)]))
-            ++runs;
+            ++insertRuns;
     }
-    if (runs > kMaxEdits) {
+    if (removeRuns + moves + insertRuns > kMaxEdits) {
         _overwrite(rows, std::move(next));
         return;
     }
+
+    // 1. Removes.
     _removeGone(rows, to);
+
+    // 2. Moves, in target order: each moving row goes right after the
+    // survivor that precedes it in the target order (already in place).
+    // `at` is the target of each current row, `place` the current row of
+    // each target; a move updates both over the rows it passes.
+    if (moves > 0) {
+        std::vector<int>& at = survivors;
+        std::vector<int> place(std::size_t(newCount), -1);
+        std::vector<bool> moving(std::size_t(newCount), false);
+        for (std::size_t s = 0; s < at.size(); ++s) {
+            place[std::size_t(at[s])] = int(s);
+            moving[std::size_t(at[s])] = !stays[s];
+        }
+        int previous = -1;  // target of the previous survivor
+        for (int j = 0; j < newCount; ++j) {
+            if (!kept[std::size_t(j)])
+                continue;
+            if (moving[std::size_t(j)]) {
+                const int from = place[std::size_t(j)];
+                const int dest = previous < 0 ? 0 : place[std::size_t(previous)] + 1;
+                if (dest != from && dest != from + 1) {
+                    beginMoveRows(QModelIndex(), from, from, QModelIndex(), dest);
+                    const int first = std::min(from, dest);
+                    const int end = std::max(from + 1, dest);
+                    if (from < dest) {
+                        std::rotate(rows.begin() + from, rows.begin() + from + 1, rows.begin() + dest);
+                        std::rotate(at.begin() + from, at.begin() + from + 1, at.begin() + dest);
+                    } else {
+                        std::rotate(rows.begin() + dest, rows.begin() + from, rows.begin() + from + 1);
+                        std::rotate(at.begin() + dest, at.begin() + from, at.begin() + from + 1);
+                    }
+                    for (int r = first; r < end; ++r)
+                        place[std::size_t(at[std::size_t(r)])] = r;
+                    endMoveRows();
+                    ++_lastEdits.moved;
+                }
+            }
+            previous = j;
+        }
+    }
+
+    // 3. Inserts, then 4. the rows that stayed.
     _insertAndSettle(rows, std::move(next), kept, same);
 }
 
@@ -246,81 +322,20 @@ void StableRowsModel::replaceRows(std::vector<Row>& rows, std::vector<Row>&& nex
             }
             target.insert(keyOf(next[std::size_t(j)]), j);
         }
-        // Where each old row goes (-1: removed), and which targets are old rows.
+        // Where each old row goes (-1: removed).
         std::vector<int> to(std::size_t(oldCount), -1);
-        std::vector<bool> kept(std::size_t(newCount), false);
-        std::vector<int> survivors;
-        int removeRuns = 0;
+        std::vector<bool> taken(std::size_t(newCount), false);
         for (int i = 0; i < oldCount; ++i) {
             const int j = target.value(keyOf(rows[std::size_t(i)]), -1);
+            if (j >= 0 && taken[std::size_t(j)]) {  // a repeated old key
+                _overwrite(rows, std::move(next));
+                return;
+            }
+            if (j >= 0)
+                taken[std::size_t(j)] = true;
             to[std::size_t(i)] = j;
-            if (j < 0) {
-                if (i == 0 || to[std::size_t(i - 1)] >= 0)
-                    ++removeRuns;
-            } else {
-                if (kept[std::size_t(j)]) {  // a repeated old key
-                    _overwrite(rows, std::move(next));
-                    return;
-                }
-                kept[std::size_t(j)] = true;
-                survivors.push_back(j);
-            }
         }
-        // Survivors on the longest increasing run of targets stay; the rest move.
-        const std::vector<bool> stays = stable_rows::longestIncreasing(survivors);
-        int moves = int(std::count(stays.begin(), stays.end(), false));
-        int insertRuns = 0;
-        for (int j = 0; j < newCount; ++j) {
-            if (!kept[std::size_t(j)] && (j == 0 || kept[std::size_t(j - 1)]))
-                ++insertRuns;
-        }
-        if (removeRuns + moves + insertRuns > kMaxEdits) {
-            _overwrite(rows, std::move(next));
-            return;
-        }
-
-        // 1. Removes.
-        _removeGone(rows, to);
-        std::vector<int> at;  // target of each current row
-        at.reserve(std::size_t(oldCount));
-        for (int i = 0; i < oldCount; ++i) {
-            if (to[std::size_t(i)] >= 0)
-                at.push_back(to[std::size_t(i)]);
-        }
-
-        // 2. Moves: in target order, each moving row goes right after the
-        // survivor that precedes it in the target order (already in place).
-        if (moves > 0) {
-            std::vector<bool> moving(std::size_t(newCount), false);
-            for (std::size_t s = 0; s < survivors.size(); ++s)
-                moving[std::size_t(survivors[s])] = !stays[s];
-            int previous = -1;  // target of the previous survivor
-            for (int j = 0; j < newCount; ++j) {
-                if (!kept[std::size_t(j)])
-                    continue;
-                if (moving[std::size_t(j)]) {
-                    const int from = int(std::find(at.begin(), at.end(), j) - at.begin());
-                    const int after = previous < 0 ? -1 : int(std::find(at.begin(), at.end(), previous) - at.begin());
-                    int dest = after + 1;  // the row's place among the current rows
-                    if (dest != from && dest != from + 1) {
-                        beginMoveRows(QModelIndex(), from, from, QModelIndex(), dest);
-                        if (from < dest) {
-                            std::rotate(rows.begin() + from, rows.begin() + from + 1, rows.begin() + dest);
-                            std::rotate(at.begin() + from, at.begin() + from + 1, at.begin() + dest);
-                        } else {
-                            std::rotate(rows.begin() + dest, rows.begin() + from, rows.begin() + from + 1);
-                            std::rotate(at.begin() + dest, at.begin() + from, at.begin() + from + 1);
-                        }
-                        endMoveRows();
-                        ++_lastEdits.moved;
-                    }
-                }
-                previous = j;
-            }
-        }
-
-        // 3. Inserts, then 4. the rows that stayed.
-        _insertAndSettle(rows, std::move(next), kept, same);
+        replaceMapped(rows, std::move(next), to, same);
         return;
     }
 

@@ -7,7 +7,11 @@
 
 namespace {
 
-int compareGroups(const DeviceGroupKey& a, const DeviceGroupKey& b) { return compareDeviceGroups(a, b); }
+// Most calls compare a group with itself: no call for those.
+int compareGroups(const DeviceGroupKey& a, const DeviceGroupKey& b)
+{
+    return &a == &b ? 0 : compareDeviceGroups(a, b);
+}
 
 bool sortsBefore(const DeviceFacts* a, const DeviceFacts* b) { return deviceSortsBefore(*a, *b); }
 
@@ -29,6 +33,12 @@ bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<C
     const auto factsAt = [&](std::size_t k) {
         return made ? made->facts[k] : std::make_shared<const DeviceFacts>(devices[k], deviceGroup(_groups, devices[k]));
     };
+    for (const std::size_t k : _freshPos) {
+        if (k < _byPos.size())
+            _byPos[k].fresh = false;
+    }
+    _freshPos.clear();
+    std::vector<std::size_t> renewed;  // positions with new facts
     if (changed) {
         // Only the named devices: each gets new facts in its place, the old
         // ones kept until the rows no longer point at them.
@@ -37,6 +47,7 @@ bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<C
             changes.push_back({_facts[k].get(), fresh.get()});
             _retired.push_back(std::exchange(_facts[k], std::move(fresh)));
         }
+        _indexFacts(*changed, false);
         return !changes.empty();
     }
     const std::size_t n = devices.size();
@@ -53,17 +64,20 @@ bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<C
             next = _facts;
         next[same] = factsAt(same);
         changes.push_back({&before, next[same].get()});
+        renewed.push_back(same);
     }
     if (same == n && n == _facts.size()) {
         if (next.empty())
             return false;
         _facts.swap(next);  // the previous facts live on in `next` until the rows are done
         _retired = std::move(next);
+        _indexFacts(renewed, false);
         return true;
     }
 
     // Devices came, went or changed places: match them by id.
     changes.clear();
+    renewed.clear();
     QHash<QString, std::size_t> previous;
     previous.reserve(qsizetype(_facts.size()));
     for (std::size_t k = 0; k < _facts.size(); ++k)
@@ -89,10 +103,12 @@ bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<C
             }
             next.push_back(factsAt(k));
             changes.push_back({before.get(), next.back().get()});
+            renewed.push_back(k);
             continue;
         }
         next.push_back(factsAt(k));
         changes.push_back({nullptr, next.back().get()});
+        renewed.push_back(k);
     }
     for (std::size_t k = 0; k < _facts.size(); ++k) {
         if (!kept[k])
@@ -100,7 +116,46 @@ bool DeviceRows::_refreshFacts(const std::vector<Device>& devices, std::vector<C
     }
     _facts.swap(next);
     _retired = std::move(next);
+    _indexFacts(renewed, true);
     return true;
+}
+
+void DeviceRows::_indexFacts(const std::vector<std::size_t>& fresh, bool whole)
+{
+    auto entryAt = [&](std::size_t k) {
+        const DeviceFacts* f = _facts[k].get();
+        return Entry{f, f->group.get(), 0, quint32(f->searchText.size()), f->device.online, false};
+    };
+    if (whole) {
+        _byPos.clear();
+        _byPos.reserve(_facts.size());
+        for (std::size_t k = 0; k < _facts.size(); ++k)
+            _byPos.push_back(entryAt(k));
+    }
+    for (const std::size_t k : fresh) {
+        if (!whole)
+            _byPos[k] = entryAt(k);
+        _byPos[k].fresh = true;
+    }
+    _freshPos = fresh;
+}
+
+void DeviceRows::_takeOrder(const DeviceOrder& made)
+{
+    _order.clear();
+    _order.reserve(made.sorted.size());
+    quint32 from = 0;
+    for (const quint32 k : made.sorted) {
+        Entry e = _byPos[k];
+        e.from = from;
+        from += e.len;
+        _order.push_back(e);
+    }
+    _retiredTexts = std::exchange(_texts, made.texts);  // shared, not copied
+    _textsInOrder = true;
+    _deadText = 0;
+    if (from != quint32(_texts.size()))
+        _compactTexts();  // not the texts of these facts (never expected): made here
 }
 
 bool DeviceRows::_shown(const DeviceFacts& f) const
@@ -113,7 +168,7 @@ bool DeviceRows::_shown(const DeviceFacts& f) const
 
 DeviceRows::Entry DeviceRows::_entry(const DeviceFacts* f)
 {
-    const Entry e{f, f->group.get(), quint32(_texts.size()), quint32(f->searchText.size()), f->device.online};
+    const Entry e{f, f->group.get(), quint32(_texts.size()), quint32(f->searchText.size()), f->device.online, false};
     _texts += f->searchText;
     return e;
 }
@@ -139,6 +194,7 @@ void DeviceRows::_compactTexts()
     _texts.reserve(size);
     for (Entry& e : _order)
         e = _entry(e.f);
+    _textsInOrder = true;
 }
 
 bool DeviceRows::update(const std::vector<Device>& devices, const QString& search, DeviceFilter filter,
@@ -182,10 +238,16 @@ bool DeviceRows::_update(const std::vector<Device>& devices, const QString& sear
         return false;
     }
 
-    // A few devices changed: each goes to its new place on its own, so that
-    // the cost follows the change and not the size of the fleet.
     const std::size_t mergeLimit = std::max<std::size_t>(kMaxEdits, _facts.size() / 50);
-    if (_built && inputSame && _uniqueIds && changes.size() <= mergeLimit) {
+    if (_built && inputSame && _uniqueIds && made && !_rows.empty()) {
+        // The connection's order as it is, the rows brought to it in one walk
+        // (with no rows yet: all of them in one insert, below).
+        _merged = true;
+        _takeOrder(*made);
+        _applyChanges(changes);
+    } else if (_built && inputSame && _uniqueIds && changes.size() <= mergeLimit) {
+        // A list without an order in which a few devices changed: each goes
+        // to its new place on its own, so that the cost follows the change.
         _merged = true;
         for (const Change& c : changes)
             _merge(c);
@@ -193,22 +255,12 @@ bool DeviceRows::_update(const std::vector<Device>& devices, const QString& sear
         if ((devicesChanged || !_built) && made) {
             // Sorted and indexed where the list was read: one pass. The
             // facts here equal the connection's, position by position.
-            _order.clear();
-            _order.reserve(_facts.size());
-            quint32 from = 0;
-            for (const quint32 k : made->sorted) {
-                const DeviceFacts* f = _facts[k].get();
-                const auto len = quint32(f->searchText.size());
-                _order.push_back(Entry{f, f->group.get(), from, len, f->device.online});
-                from += len;
-            }
-            _texts = made->texts;
-            _deadText = 0;
+            _takeOrder(*made);
         } else if (devicesChanged || !_built) {
             _order.clear();
             _order.reserve(_facts.size());
             for (const auto& f : _facts)
-                _order.push_back(Entry{f.get(), f->group.get(), 0, 0, f->device.online});
+                _order.push_back(Entry{f.get(), f->group.get(), 0, 0, f->device.online, false});
             std::sort(_order.begin(), _order.end(),
                       [](const Entry& x, const Entry& y) { return deviceSortsBefore(*x.f, *y.f); });
             _compactTexts();
@@ -217,7 +269,10 @@ bool DeviceRows::_update(const std::vector<Device>& devices, const QString& sear
         _built = true;
         _setInput(query, filter, wasBuilt && !devicesChanged);
     }
+    if (_release && (!_retired.empty() || !_retiredTexts.isNull()))
+        _release(Retired{std::exchange(_retired, {}), std::exchange(_retiredTexts, {})});
     _retired.clear();
+    _retiredTexts = QString();
     if (timeMoved && !_rows.empty()) {
         rowsChanged(0, int(_rows.size()) - 1);
         ++_lastEdits.changed;
@@ -267,6 +322,30 @@ void DeviceRows::_rebuildRows(bool narrowing, bool inOrder)
             if (r.device && _shown(*r.device))
                 add(r.device, r.group, r.device->device.online);
         }
+    } else if (_textsInOrder && !_query.isEmpty() && !_query.contains(u'\n')) {
+        // One scan over all search texts, which lie in the order of the
+        // devices: each hit is within one device's text (every text ends in
+        // a line break, the query holds none), and the scan goes on at the
+        // next device's.
+        next.reserve(_order.size() / 4 + 16);
+        const QStringView texts(_texts);
+        const bool wantOnline = _filter == DeviceFilter::online;
+        std::size_t k = 0;
+        for (qsizetype at = texts.indexOf(_query); at >= 0;) {
+            while (k < _order.size() && qsizetype(_order[k].from) + _order[k].len <= at)
+                ++k;
+            if (k == _order.size())
+                break;
+            const Entry& e = _order[k];
+            if (qsizetype(e.from) > at) {  // between texts (never expected)
+                at = texts.indexOf(_query, e.from);
+                continue;
+            }
+            ++k;
+            if (_filter == DeviceFilter::all || e.online == wantOnline)
+                add(e.f, e.group, e.online);
+            at = texts.indexOf(_query, qsizetype(e.from) + e.len);
+        }
     } else {
         next.reserve(_order.size() + 16);
         for (const Entry& e : _order) {
@@ -314,7 +393,111 @@ void DeviceRows::_rebuildRows(bool narrowing, bool inOrder)
         if (runs > kMaxEdits)
             return overwriteRows(_rows, std::move(next));
     }
-    replaceInOrder(_rows, std::move(next), to, &DeviceRows::sameRow);
+    replaceMapped(_rows, std::move(next), to, &DeviceRows::sameRow);
+}
+
+void DeviceRows::_applyChanges(const std::vector<Change>& changes)
+{
+    // Each changed device's facts before, with those after (null: it went).
+    using Became = std::pair<const DeviceFacts*, const DeviceFacts*>;
+    std::vector<Became> became;
+    became.reserve(changes.size());
+    for (const Change& c : changes) {
+        if (c.before)
+            became.push_back({c.before, c.after});
+    }
+    std::sort(became.begin(), became.end());
+    const auto changedTo = [&](const DeviceFacts* f) -> const Became* {
+        const auto it = std::lower_bound(became.begin(), became.end(), Became{f, nullptr});
+        return it != became.end() && it->first == f ? &*it : nullptr;
+    };
+
+    // The devices that did not change keep their facts and their order
+    // among themselves: walking the new order, such a device is shown iff
+    // it is the next unchanged device of the previous rows. Only changed
+    // devices are searched again.
+    const std::vector<Row>& old = _rows;
+    const std::size_t oldCount = old.size();
+    std::vector<int> to(oldCount, -1);  // where each old row goes
+    std::vector<int> oldHeaders;
+    std::vector<int> newHeaders;
+    std::vector<std::pair<const DeviceFacts*, int>> oldChanged;  // facts after, old row
+    std::vector<std::pair<const DeviceFacts*, int>> newChanged;  // facts, new row
+    std::vector<Row> next = std::exchange(_spareRows, {});
+    next.clear();
+    next.reserve(oldCount + changes.size() + 16);
+    std::size_t header = 0;
+    std::size_t i = 0;
+    std::size_t unchangedAt = oldCount;  // an old row known to be an unchanged device's
+    // Steps over old rows that are headers or changed devices' rows, up to
+    // the row of `until` (null: to the first unchanged device's row).
+    auto skip = [&](const DeviceFacts* until) {
+        while (i < oldCount && !(old[i].device && old[i].device == until)) {
+            const Row& r = old[i];
+            if (!r.device) {
+                oldHeaders.push_back(int(i++));
+            } else if (i == unchangedAt) {
+                return;
+            } else if (const Became* b = changedTo(r.device)) {
+                oldChanged.push_back({b->second, int(i++)});
+            } else {
+                unchangedAt = i;
+                return;
+            }
+        }
+    };
+    _visibleCount = 0;
+    for (const Entry& e : _order) {
+        bool shown;
+        if (e.fresh) {
+            shown = _shown(e);
+        } else {
+            skip(e.f);
+            shown = i < oldCount && old[i].device == e.f;
+        }
+        if (!shown)
+            continue;
+        ++_visibleCount;
+        if (next.empty() || compareGroups(*next[header].group, *e.group) != 0) {
+            header = next.size();
+            newHeaders.push_back(int(header));
+            next.push_back(Row{nullptr, e.group, 0, 0});
+        }
+        const int j = int(next.size());
+        next.push_back(Row{e.f, e.group, 0, 0});
+        ++next[header].count;
+        if (e.online)
+            ++next[header].online;
+        if (e.fresh)
+            newChanged.push_back({e.f, j});
+        else
+            to[i++] = j;
+    }
+    skip(nullptr);
+    if (i < oldCount) {
+        // An unchanged device the order did not meet where the rows had it
+        // (never expected): the rows made again and matched by key.
+        return _rebuildRows(false, false);
+    }
+
+    // Headers of the same group stay (their counts may change).
+    std::size_t h = 0;
+    for (const int o : oldHeaders) {
+        const DeviceGroupKey& g = *old[std::size_t(o)].group;
+        while (h < newHeaders.size() && compareGroups(*next[std::size_t(newHeaders[h])].group, g) < 0)
+            ++h;
+        if (h < newHeaders.size() && compareGroups(*next[std::size_t(newHeaders[h])].group, g) == 0)
+            to[std::size_t(o)] = newHeaders[h++];
+    }
+    // A changed device's row goes where its new facts are shown, if they are.
+    std::sort(newChanged.begin(), newChanged.end());
+    for (const auto& [after, row] : oldChanged) {
+        const auto it = std::lower_bound(newChanged.begin(), newChanged.end(), std::pair{after, -1});
+        if (after && it != newChanged.end() && it->first == after)
+            to[std::size_t(row)] = it->second;
+    }
+    replaceMapped(_rows, std::move(next), to, &DeviceRows::sameRow);
+    _spareRows = std::move(next);  // its rows were moved, its memory is kept
 }
 
 int DeviceRows::_lowerBound(const Row& probe, int hole) const
@@ -367,6 +550,7 @@ void DeviceRows::_merge(const Change& c)
     // new note, last seen), else it moves only as far as it must.
     auto entryBefore = [](const Entry& e, const DeviceFacts* f) { return sortsBefore(e.f, f); };
     auto beforeEntry = [](const DeviceFacts* f, const Entry& e) { return sortsBefore(f, e.f); };
+    _textsInOrder = false;  // a new text goes at the end, an old one stays where it was
     if (c.before) {
         const auto from = std::lower_bound(_order.begin(), _order.end(), c.before, entryBefore);
         _deadText += from->len;

@@ -6,11 +6,14 @@
 // only for the rows on screen.
 //
 // All devices are kept sorted (group, online first, title ignoring case, id).
-// A pushed list in which a few devices changed, came or went is merged into
-// that order: each such device is found by binary search and moved, inserted
-// or removed on its own, its group's header adjusted in place. A new search
-// or filter is one pass over the sorted devices (no sort), or over the shown
-// rows when the text only grew; its rows go through StableRowsModel.
+// A list the connection read comes with its order: the page takes it as it
+// is, and one walk over it and the previous rows tells the rows that stay
+// (the same facts), those of changed devices (moved, changed in place, gone
+// or new) and the headers; no device is compared and no id looked up. A list
+// without an order in which a few devices changed, came or went is merged
+// into the previous order one device at a time. A new search or filter is
+// one pass over the sorted devices (no sort), or over the shown rows when
+// the text only grew; its rows go through StableRowsModel.
 
 #include "relay/device_order.h"
 #include "relay/records.h"
@@ -23,6 +26,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +40,17 @@ public:
         RowRole,  // the row's texts as a map (the tile and header read them)
     };
     using StableRowsModel::StableRowsModel;
+
+    // What an update leaves behind: the previous facts of the devices that
+    // changed (a whole list's after a new list) and the previous search
+    // texts.
+    struct Retired {
+        std::vector<std::shared_ptr<const DeviceFacts>> facts;
+        QString texts;
+    };
+    // Where it is let go (a worker, so that thousands of devices' previous
+    // records are not freed on the UI thread); by default here.
+    void setRelease(std::function<void(Retired)> release) { _release = std::move(release); }
 
     // Brings the rows to the devices that pass the filter and the search,
     // grouped and ordered; texts that depend on the time use `now`. True
@@ -102,6 +117,10 @@ private:
     // by one walk over both.
     void _rebuildRows(bool narrowing, bool inOrder);
     void _merge(const Change& c);
+    // The rows after `changes`, the order (`_order`) already that of the
+    // new list and the search and filter unchanged: one walk over the order
+    // and the previous rows.
+    void _applyChanges(const std::vector<Change>& changes);
     // Index among the rows, the row at `hole` left out (-1: none), where a
     // row sorting as `probe` belongs.
     int _lowerBound(const Row& probe, int hole) const;
@@ -113,6 +132,8 @@ private:
     std::vector<std::shared_ptr<const DeviceFacts>> _facts;  // in the relay's order
     // The previous facts, alive until the rows no longer point at them.
     std::vector<std::shared_ptr<const DeviceFacts>> _retired;
+    QString _retiredTexts;
+    std::function<void(Retired)> _release;
     // One device of the order, with what a search reads: its text is
     // [from, from + len) of `_texts`, so that a keystroke reads one block of
     // memory in sequence instead of every device's facts.
@@ -122,6 +143,7 @@ private:
         quint32 from = 0;
         quint32 len = 0;
         bool online = false;
+        bool fresh = false;  // new facts in the last update
     };
     // An entry for `f`, its search text appended to `_texts`.
     Entry _entry(const DeviceFacts* f);
@@ -130,10 +152,23 @@ private:
     // `_texts` made again from the order (in order, no dead texts).
     void _compactTexts();
 
+    // `_byPos[k]`: the entry of `_facts[k]` (`from` unused), so that taking
+    // a list's order reads one array instead of every device's facts.
+    std::vector<Entry> _byPos;
+    std::vector<std::size_t> _freshPos;  // the positions marked fresh
+    // `_byPos` for `_facts`; `fresh`: the positions with new facts (all
+    // of them made again when `whole`, else only those).
+    void _indexFacts(const std::vector<std::size_t>& fresh, bool whole);
+    // `_order` and `_texts` from the order the connection made.
+    void _takeOrder(const DeviceOrder& made);
+
     std::vector<Entry> _order;  // all devices, sorted as the rows
     QString _texts;             // the entries' search texts
     qsizetype _deadText = 0;    // characters of `_texts` no entry uses
+    // Whether the texts lie in the order of `_order`, one after the other.
+    bool _textsInOrder = false;
     std::vector<Row> _rows;
+    std::vector<Row> _spareRows;  // the buffer the next rows are made in
     DeviceGroups _groups;
     QString _query;
     DeviceFilter _filter = DeviceFilter::all;

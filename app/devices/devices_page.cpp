@@ -23,6 +23,9 @@ QVariantMap statCard(const QString& label, int value, const QString& icon, const
 
 DevicesPageModel::DevicesPageModel(QObject* parent) : QObject(parent)
 {
+    _rows.setRelease([this](DeviceRows::Retired retired) {
+        _release.post([retired = std::move(retired)]() mutable { retired = {}; });
+    });
     rebuild();
 }
 

@@ -6,6 +6,7 @@
 // a list model changed in place, never replaced.
 
 #include "core/clock.h"
+#include "core/worker_thread.h"
 #include "devices/device_rows.h"
 #include "devices/devices_view.h"
 
@@ -77,6 +78,9 @@ private:
     std::unique_ptr<Timer> _refreshTimer;
     QVariantList _stats;
     QStringList _segments;
+    // Lets go of what the rows no longer need: after a large push, the
+    // previous versions of thousands of devices.
+    WorkerThread _release{QStringLiteral("devices page")};
     DeviceRows _rows;
     DevicesEmpty _empty;
     bool _firstBuild = true;

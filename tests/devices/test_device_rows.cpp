@@ -78,6 +78,32 @@ QList<QPair<QString, QVariantMap>> snapshot(const DeviceRows& rows)
 
 using Push = std::function<void(std::vector<Device>&)>;
 
+// The devices as the relay pushes them.
+Json toJson(const std::vector<Device>& v)
+{
+    Json agents = Json::array();
+    for (const Device& d : v) {
+        Json a{{"id", d.id.toStdString()},   {"name", d.name.toStdString()},
+               {"client", d.client.toStdString()}, {"online", d.online},
+               {"note", d.note.toStdString()}, {"lastSeen", "2025-03-10T10:00:00Z"}};
+        if (!d.displayName.isEmpty())
+            a["displayName"] = d.displayName.toStdString();
+        agents.push_back(a);
+    }
+    return Json{{"type", "list"}, {"agents", agents}};
+}
+
+// The rows a run of data changes covers.
+QSet<int> changedRows(const QList<QList<QVariant>>& changes)
+{
+    QSet<int> rows;
+    for (const auto& args : changes) {
+        for (int r = args[0].toModelIndex().row(); r <= args[1].toModelIndex().row(); ++r)
+            rows.insert(r);
+    }
+    return rows;
+}
+
 // Pushes that a merge into the previous order could get wrong, each checked
 // against the rows built from scratch for the same list.
 struct MergeCase {
@@ -311,6 +337,100 @@ private slots:
         QCOMPARE(s.reset.count(), 0);
     }
 
+    // The same pushes as the connection reads them (with their order and
+    // the devices that changed): the rows are brought to the new order in
+    // one walk, and must equal the rows built from scratch after every push.
+    void mergeCasesReadByTheConnectionEqualAFreshBuild_data() { mergedPushEqualsFullRebuild_data(); }
+    void mergeCasesReadByTheConnectionEqualAFreshBuild()
+    {
+        QFETCH(int, index);
+        const MergeCase c = mergeCases()[std::size_t(index)];
+        ManualClock clock(kNow);
+        RelayClient relay(clock);
+        auto v = fleet();
+        relay._takeList(toJson(v));
+        DeviceRows rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        rows.update(*relay.deviceTable(), c.search, c.filter, kNow);
+        Signals s(&rows);
+        for (std::size_t p = 0; p < c.pushes.size(); ++p) {
+            c.pushes[p](v);
+            relay._takeList(toJson(v));
+            rows.update(*relay.deviceTable(), c.search, c.filter, kNow);
+            QVERIFY2(rows.lastUpdateMerged(), qPrintable(QStringLiteral("push %1").arg(p + 1)));
+            DeviceRows fresh;
+            fresh.update(relay.devices(), c.search, c.filter, kNow);
+            QCOMPARE(snapshot(rows), snapshot(fresh));
+            QCOMPARE(rows.visibleCount(), fresh.visibleCount());
+        }
+        QCOMPARE(s.reset.count(), 0);
+    }
+
+    // A push in which many devices changed (the first after a gap): only
+    // the changed devices' rows and the headers whose counts changed are
+    // signalled, a device that changed place is one move; and past the edit
+    // limit the rows are written over in place, never one signal per device.
+    void largePushSignalsOnlyWhatChanged()
+    {
+        constexpr int n = 21'000;  // a few hundred changes stay under a fiftieth
+        ManualClock clock(kNow);
+        RelayClient relay(clock);
+        auto v = fleet(n);
+        relay._takeList(toJson(v));
+        DeviceRows rows;
+        rows.update(*relay.deviceTable(), {}, DeviceFilter::all, kNow);
+        Signals s(&rows);
+
+        // 1,000 notes and 30 devices going offline, all in "Apoteka".
+        QStringList changedIds;
+        int offline = 0;
+        for (int i = 0; i < n && offline < 30; i += 4) {
+            if (v[std::size_t(i)].online) {
+                v[std::size_t(i)].online = false;
+                changedIds << v[std::size_t(i)].id;
+                ++offline;
+            }
+        }
+        for (int i = 1; i < 4000; i += 4) {
+            v[std::size_t(i)].note = QStringLiteral("nova napomena");
+            changedIds << v[std::size_t(i)].id;
+        }
+        relay._takeList(toJson(v));
+        QCOMPARE(relay.deviceTable()->changed.size(), std::size_t(1030));
+        rows.update(*relay.deviceTable(), {}, DeviceFilter::all, kNow);
+        QVERIFY(!rows.lastEdits().whole);
+        QCOMPARE(s.reset.count() + s.inserted.count() + s.removed.count(), 0);
+        QCOMPARE(s.moved.count(), 30);
+        QSet<int> expected{rowOf(rows, QChar(0x01) + u"Apoteka"_qs)};
+        for (const QString& id : changedIds)
+            expected.insert(rowOf(rows, id));
+        QCOMPARE(changedRows(s.changed), expected);
+        DeviceRows fresh;
+        fresh.update(relay.devices(), {}, DeviceFilter::all, kNow);
+        QCOMPARE(snapshot(rows), snapshot(fresh));
+
+        // 410 devices going offline: more moves than the limit, so the rows
+        // are written over in place (the same count, one data change).
+        s.clear();
+        const int count = rows.rowCount();
+        int moved = 0;
+        for (int i = 0; i < n && moved < 410; ++i) {
+            if (v[std::size_t(i)].online) {
+                v[std::size_t(i)].online = false;
+                ++moved;
+            }
+        }
+        relay._takeList(toJson(v));
+        rows.update(*relay.deviceTable(), {}, DeviceFilter::all, kNow);
+        QVERIFY(rows.lastEdits().whole);
+        QCOMPARE(s.reset.count() + s.inserted.count() + s.removed.count() + s.moved.count(), 0);
+        QCOMPARE(s.changed.count(), 1);
+        QCOMPARE(rows.rowCount(), count);
+        DeviceRows freshAgain;
+        freshAgain.update(relay.devices(), {}, DeviceFilter::all, kNow);
+        QCOMPARE(snapshot(rows), snapshot(freshAgain));
+    }
+
     // Typing and choosing a filter go through setInput (the devices are not
     // compared again; a longer text looks only among the shown rows): after
     // every step the rows equal those made from scratch. A change too large
@@ -402,18 +522,6 @@ private slots:
     void pushesReadByTheConnectionEqualAFreshBuild()
     {
         QFETCH(QString, search);
-        auto toJson = [](const std::vector<Device>& v) {
-            Json agents = Json::array();
-            for (const Device& d : v) {
-                Json a{{"id", d.id.toStdString()},   {"name", d.name.toStdString()},
-                       {"client", d.client.toStdString()}, {"online", d.online},
-                       {"note", d.note.toStdString()}, {"lastSeen", "2025-03-10T10:00:00Z"}};
-                if (!d.displayName.isEmpty())
-                    a["displayName"] = d.displayName.toStdString();
-                agents.push_back(a);
-            }
-            return Json{{"type", "list"}, {"agents", agents}};
-        };
         struct Step {
             const char* name;
             Push push;
