@@ -291,6 +291,24 @@ private slots:
         QCOMPARE(changed.count(), 2);  // the good list and the sync marker's error
     }
 
+    // A relay or proxy that cuts messages into small frames, inside letters
+    // at times: the list arrives whole, and so does what follows it.
+    void aListCutInsideLettersArrives()
+    {
+        RelayFixture f;
+        QVERIFY(f.login());
+        f.server.setFrameSize(7);
+        Json list = RelayFixture::agents({"č-1", "ž-2", "حاسوب-3"});
+        list["agents"][0]["name"] = "Računar Đorđa 😀";
+        f.server.sendJson(list);
+        f.server.sendJson(Json{{"type", "error"}, {"message", "Uređaj nije online"}});
+        QTRY_COMPARE(f.client.devices().size(), std::size_t(3));
+        QCOMPARE(f.client.deviceById(QStringLiteral("č-1"))->name, QStringLiteral("Računar Đorđa 😀"));
+        QTRY_COMPARE(f.client.lastErrorText(), QStringLiteral("Uređaj nije online"));
+        QCOMPARE(f.client.state(), RelayState::authed);
+        QCOMPARE(f.server.connectionCount(), 1);
+    }
+
     // A list large enough to be read off the UI thread keeps its place among
     // the messages around it, and the end of the stream comes after it.
     void aLargeListKeepsItsPlaceAmongTheMessages()

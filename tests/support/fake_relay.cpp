@@ -62,6 +62,12 @@ void FakeRelay::clearReceived()
     _binaries.clear();
 }
 
+void FakeRelay::setFrameSize(quint64 bytes)
+{
+    if (_client)
+        _client->setOutgoingFrameSize(bytes);
+}
+
 void FakeRelay::sendJson(const Json& message) { sendText(QString::fromUtf8(wire::encodeBytes(message))); }
 
 void FakeRelay::sendText(const QString& text)

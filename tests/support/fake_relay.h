@@ -39,6 +39,9 @@ public:
     void clearReceived();
 
     // To the newest connection.
+    // Messages longer than `bytes` go out in frames of that size (a relay or
+    // proxy that fragments); by default each message is one frame.
+    void setFrameSize(quint64 bytes);
     void sendJson(const Json& message);
     void sendText(const QString& text);
     void sendBinary(const QByteArray& bytes);
