@@ -64,6 +64,11 @@ struct Client {
         socket.open(url);
         return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 10'000);
     }
+    // Open, and the server holds its side of the connection.
+    bool openOn(const Server& server, const QString& path = QStringLiteral("/"))
+    {
+        return open(server.url(path)) && QTest::qWaitFor([&] { return !server.peer.isNull(); }, 10'000);
+    }
 };
 
 // A plain TCP server that answers every handshake with `answer` (the
@@ -101,8 +106,7 @@ private slots:
     {
         Server server;
         Client client;
-        QVERIFY(client.open(server.url(QStringLiteral("/ws?x=1"))));
-        QTRY_VERIFY(server.peer);
+        QVERIFY(client.openOn(server, QStringLiteral("/ws?x=1")));
         QCOMPARE(server.peer->requestUrl().path(), QStringLiteral("/ws"));
         QCOMPARE(server.peer->requestUrl().query(), QStringLiteral("x=1"));
         // Small messages go at once (no waiting for the last one's
@@ -131,8 +135,7 @@ private slots:
     {
         Server server;
         Client client;
-        QVERIFY(client.open(server.url()));
-        QTRY_VERIFY(server.peer);
+        QVERIFY(client.openOn(server));
         server.peer->setOutgoingFrameSize(1000);
         QString text;
         for (int i = 0; i < 20'000; ++i)
@@ -150,8 +153,7 @@ private slots:
     {
         Server server;
         Client client;
-        QVERIFY(client.open(server.url()));
-        QTRY_VERIFY(server.peer);
+        QVERIFY(client.openOn(server));
         server.peer->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
         client.socket._setReadPiece(4096);
         const QByteArray big(256 * 1024, 'd');
@@ -175,8 +177,7 @@ private slots:
     {
         Server server;
         Client client;
-        QVERIFY(client.open(server.url()));
-        QTRY_VERIFY(server.peer);
+        QVERIFY(client.openOn(server));
         server.peer->ping("zdravo");
         QTRY_COMPARE(server.pongs, QList<QByteArray>{"zdravo"});
         QCOMPARE(client.events, QStringList{"connected"});
@@ -187,8 +188,7 @@ private slots:
     {
         Server server;
         Client client;
-        QVERIFY(client.open(server.url()));
-        QTRY_VERIFY(server.peer);
+        QVERIFY(client.openOn(server));
         client.socket.close();
         QCOMPARE(client.socket.state(), QAbstractSocket::ClosingState);
         QTRY_COMPARE(client.socket.state(), QAbstractSocket::UnconnectedState);
@@ -201,8 +201,7 @@ private slots:
     {
         Server server;
         Client client;
-        QVERIFY(client.open(server.url()));
-        QTRY_VERIFY(server.peer);
+        QVERIFY(client.openOn(server));
         server.peer->sendTextMessage(QStringLiteral("prva"));
         server.peer->sendTextMessage(QStringLiteral("druga"));
         server.peer->close(QWebSocketProtocol::CloseCodeGoingAway);
