@@ -114,7 +114,9 @@ void WebSocket::_onReadyRead()
         if (!_readHandshake())
             return;
     }
-    _readFrames();
+    // A read already queued takes what came too: one piece a turn.
+    if (!_drainQueued)
+        _readFrames();
 }
 
 bool WebSocket::_readHandshake()

@@ -169,8 +169,10 @@ bool FrameReader::_startFrame()
             _message = QByteArray();
         }
         // Room for the whole frame at once: the bytes are copied in as they
-        // come, each page touched only then.
-        _message.reserve(qsizetype(total));
+        // come, each page touched only then. A message in many frames grows
+        // at least twofold, so its bytes are moved a bounded number of times.
+        if (qsizetype(total) > _message.capacity())
+            _message.reserve(std::max(qsizetype(total), 2 * _message.capacity()));
     }
     _remaining = qint64(length);
     _inPayload = true;
